@@ -1,0 +1,182 @@
+#include "game/GameState.h"
+
+#include <algorithm>
+
+#include "world/RandomLevelSource.h"
+
+namespace brix::game {
+
+GameState::GameState()
+    : entities_{{0, &player_}},
+      worldSettings_{{"world_immutable", false}, {"nametags_visible", true}},
+      playerSettings_{{"autojump", true}} {}
+
+Vec3 GameState::getPlayerPos() const {
+    return player_.position();
+}
+
+void GameState::setPlayerPos(const Vec3& position) {
+    player_.setPosition(position);
+}
+
+BlockPos GameState::getSpawn() const {
+    return spawn_;
+}
+
+std::vector<std::int32_t> GameState::getPlayerIds() const {
+    if (entities_.count(player_.id()) == 0) return {};
+    return {player_.id()};
+}
+
+bool GameState::getEntityPos(std::int32_t id, Vec3& out) const {
+    const auto it = entities_.find(id);
+    if (it == entities_.end()) return false;
+    out = it->second->position();
+    return true;
+}
+
+bool GameState::setEntityPos(std::int32_t id, const Vec3& position) {
+    const auto it = entities_.find(id);
+    if (it == entities_.end()) return false;
+    it->second->setPosition(position);
+    return true;
+}
+
+std::int32_t GameState::getBlock(std::int32_t x, std::int32_t y, std::int32_t z) const {
+    return world_.getBlock({x, y, z}).id;
+}
+
+std::int32_t GameState::getBlockData(std::int32_t x, std::int32_t y, std::int32_t z) const {
+    return world_.getBlock({x, y, z}).data;
+}
+
+bool GameState::writeCell(std::int32_t x, std::int32_t y, std::int32_t z, const Block& block) {
+    const Block old = world_.getBlock({x, y, z});
+    world_.setBlock({x, y, z}, block);
+    changes_.set(packedPos(x, y, z), block);
+    // Compare the requested values with the stored ones: writing id 300 over
+    // a stored 44 counts as a change.
+    return old != block;
+}
+
+void GameState::setBlock(std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t id,
+                         std::int32_t data) {
+    if (!inGameArea(x, y, z)) return;
+    if (writeCell(x, y, z, {id, data})) lightEngine_.rebuild(world_);
+}
+
+void GameState::setBlocks(std::int32_t x1, std::int32_t y1, std::int32_t z1, std::int32_t x2,
+                          std::int32_t y2, std::int32_t z2, std::int32_t id, std::int32_t data) {
+    const std::int32_t minX = std::max(std::min(x1, x2), 0), maxX = std::min(std::max(x1, x2), 255);
+    const std::int32_t minY = std::max(std::min(y1, y2), 0), maxY = std::min(std::max(y1, y2), 127);
+    const std::int32_t minZ = std::max(std::min(z1, z2), 0), maxZ = std::min(std::max(z1, z2), 255);
+    if (minX > maxX || minY > maxY || minZ > maxZ) return;
+    bool changed = false;
+    for (std::int32_t x = minX; x <= maxX; ++x)
+        for (std::int32_t z = minZ; z <= maxZ; ++z)
+            for (std::int32_t y = minY; y <= maxY; ++y)
+                changed = writeCell(x, y, z, {id, data}) || changed;
+    if (changed) lightEngine_.rebuild(world_);
+}
+
+std::int32_t GameState::getHeight(std::int32_t x, std::int32_t z) const {
+    if (x < 0 || x > 255 || z < 0 || z > 255) return 0;
+    return world_.getHeight(x, z);
+}
+
+void GameState::saveCheckpoint() {
+    checkpoint_ = Checkpoint{world_, player_.position(), changes_};
+}
+
+void GameState::restoreCheckpoint() {
+    if (!checkpoint_) return;
+    world_ = checkpoint_->world;
+    player_.setPosition(checkpoint_->playerPosition);
+    player_.setVelocity({});
+    player_.setOnGround(false);
+    changes_ = checkpoint_->changes;
+    lightEngine_.rebuild(world_);
+}
+
+void GameState::setWorldSetting(const std::string& name, bool value) {
+    worldSettings_[name] = value;
+}
+
+void GameState::setPlayerSetting(const std::string& name, bool value) {
+    playerSettings_[name] = value;
+}
+
+void GameState::setCameraMode(std::int32_t mode) {
+    cameraMode_ = mode;
+}
+
+void GameState::setCameraPos(const Vec3& position) {
+    cameraPos_ = position;
+}
+
+std::int32_t GameState::getCameraMode() const {
+    return cameraMode_;
+}
+
+Vec3 GameState::getCameraPos() const {
+    return cameraPos_;
+}
+
+void GameState::setCameraTarget(std::int32_t id) {
+    cameraTarget_ = id;
+}
+
+std::int32_t GameState::getCameraTarget() const {
+    return cameraTarget_;
+}
+
+std::vector<BlockHit> GameState::pollBlockHits() {
+    std::vector<BlockHit> hits;
+    hits.swap(blockHits_);
+    return hits;
+}
+
+void GameState::clearEvents() {
+    blockHits_.clear();
+}
+
+void GameState::postChat(const std::string& text) {
+    chatMessages_.push_back(text);
+}
+
+void GameState::newWorld(std::uint32_t seed) {
+    seed_ = seed;
+    generated_ = true;
+    world::generateWorld(world_, seed);
+    lightEngine_.rebuild(world_);
+    changes_.clear();
+    checkpoint_.reset();
+    player_.inventory().reset();
+    blockHits_.clear();
+    chatMessages_.clear();
+    const int height = world_.getHeight(128, 128);
+    spawn_ = {128, height, 128};
+    player_.setPosition({128.0, static_cast<double>(height), 128.0});
+    player_.setVelocity({});
+    player_.setOnGround(false);
+    cameraPos_ = player_.position();
+    cameraMode_ = CameraMode::Normal;
+}
+
+bool GameState::isWorldImmutable() const {
+    const auto it = worldSettings_.find("world_immutable");
+    return it != worldSettings_.end() && it->second;
+}
+
+void GameState::breakBlockAsPlayer(std::int32_t x, std::int32_t y, std::int32_t z) {
+    if (isWorldImmutable()) return;
+    setBlock(x, y, z, 0, 0);
+}
+
+void GameState::placeBlockAsPlayer(std::int32_t x, std::int32_t y, std::int32_t z) {
+    if (isWorldImmutable()) return;
+    const InventorySlot& slot = player_.inventory().slot(player_.inventory().selected());
+    setBlock(x, y, z, slot.id, slot.data);
+}
+
+}  // namespace brix::game

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "game/BlockChanges.h"
+#include "game/Entity.h"
+#include "game/GameApi.h"
+#include "world/LightEngine.h"
+#include "world/World.h"
+
+namespace brix::game {
+
+// All mutable game data. Not thread-safe: every caller holds the one state mutex.
+class GameState : public GameApi {
+public:
+    GameState();
+    GameState(const GameState&) = delete;
+    GameState& operator=(const GameState&) = delete;
+
+    // GameApi
+    Vec3 getPlayerPos() const override;
+    void setPlayerPos(const Vec3& position) override;
+    BlockPos getSpawn() const override;
+    std::vector<std::int32_t> getPlayerIds() const override;
+    bool getEntityPos(std::int32_t id, Vec3& out) const override;
+    bool setEntityPos(std::int32_t id, const Vec3& position) override;
+    std::int32_t getBlock(std::int32_t x, std::int32_t y, std::int32_t z) const override;
+    std::int32_t getBlockData(std::int32_t x, std::int32_t y, std::int32_t z) const override;
+    void setBlock(std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t id,
+                  std::int32_t data) override;
+    void setBlocks(std::int32_t x1, std::int32_t y1, std::int32_t z1, std::int32_t x2,
+                   std::int32_t y2, std::int32_t z2, std::int32_t id, std::int32_t data) override;
+    std::int32_t getHeight(std::int32_t x, std::int32_t z) const override;
+    void saveCheckpoint() override;
+    void restoreCheckpoint() override;
+    void setWorldSetting(const std::string& name, bool value) override;
+    void setPlayerSetting(const std::string& name, bool value) override;
+    void setCameraMode(std::int32_t mode) override;
+    void setCameraPos(const Vec3& position) override;
+    std::int32_t getCameraMode() const override;
+    Vec3 getCameraPos() const override;
+    void setCameraTarget(std::int32_t id) override;
+    std::int32_t getCameraTarget() const override;
+    std::vector<BlockHit> pollBlockHits() override;
+    void clearEvents() override;
+    void postChat(const std::string& text) override;
+
+    void newWorld(std::uint32_t seed);
+    bool isGenerated() const { return generated_; }
+    std::uint32_t seed() const { return seed_; }
+    void setSpawn(const BlockPos& spawn) { spawn_ = spawn; }
+    const world::World& world() const { return world_; }
+    world::World& world() { return world_; }
+    const BlockChanges& changes() const { return changes_; }
+    Player& player() { return player_; }
+    const Player& player() const { return player_; }
+    bool hasCheckpoint() const { return checkpoint_.has_value(); }
+    const std::map<std::string, bool>& worldSettings() const { return worldSettings_; }
+    const std::map<std::string, bool>& playerSettings() const { return playerSettings_; }
+
+    void addBlockHit(const BlockHit& hit) { blockHits_.push_back(hit); }
+    void breakBlockAsPlayer(std::int32_t x, std::int32_t y, std::int32_t z);
+    void placeBlockAsPlayer(std::int32_t x, std::int32_t y, std::int32_t z);
+    void selectHotbarSlot(int index) { player_.inventory().select(index); }
+    int selectedHotbarSlot() const { return player_.inventory().selected(); }
+    const std::vector<std::string>& chatMessages() const { return chatMessages_; }
+
+    // The native world text format; a failed read leaves the state unchanged.
+    bool readNativeWorld(const std::filesystem::path& path);
+    bool writeNativeWorld(const std::filesystem::path& path) const;
+
+    static bool inGameArea(std::int32_t x, std::int32_t y, std::int32_t z) {
+        return x >= 0 && x <= 255 && y >= 0 && y <= 127 && z >= 0 && z <= 255;
+    }
+
+private:
+    struct Checkpoint {
+        world::World world;
+        Vec3 playerPosition;
+        BlockChanges changes;
+    };
+
+    bool isWorldImmutable() const;
+    // Writes one cell and records it; true when the stored block differed.
+    bool writeCell(std::int32_t x, std::int32_t y, std::int32_t z, const Block& block);
+
+    std::uint32_t seed_ = 0;
+    bool generated_ = false;
+    BlockPos spawn_{128, 64, 128};
+    Player player_{0};
+    std::unordered_map<std::int32_t, Entity*> entities_;
+    world::World world_;
+    world::LightEngine lightEngine_;
+    BlockChanges changes_;
+    std::optional<Checkpoint> checkpoint_;
+    std::map<std::string, bool> worldSettings_;
+    std::map<std::string, bool> playerSettings_;
+    std::int32_t cameraMode_ = CameraMode::Normal;
+    Vec3 cameraPos_{128.0, 64.0, 128.0};
+    std::int32_t cameraTarget_ = 0;
+    std::vector<BlockHit> blockHits_;
+    std::vector<std::string> chatMessages_;
+};
+
+}  // namespace brix::game

@@ -1,0 +1,66 @@
+#include "world/Chunk.h"
+
+namespace brix::world {
+
+Block Chunk::getBlock(BlockPos local) const {
+    if (!inRange(local)) return {};
+    const int i = cellIndex(local.x, local.y, local.z);
+    return {ids_[i], nibble(data_, i)};
+}
+
+void Chunk::setBlock(BlockPos local, const Block& block) {
+    if (!inRange(local)) return;
+    const int i = cellIndex(local.x, local.y, local.z);
+    const std::uint8_t oldId = ids_[i];
+    const auto newId = static_cast<std::uint8_t>(block.id & 0xFF);
+    if (oldId == 0 && newId != 0) ++nonAirCount_;
+    if (oldId != 0 && newId == 0) --nonAirCount_;
+    ids_[i] = newId;
+    setNibble(data_, i, static_cast<std::uint8_t>(block.data & 0xF));
+
+    std::uint8_t& height = heightMap_[(local.z << 4) | local.x];
+    if (newId != 0) {
+        if (height < local.y + 1) height = static_cast<std::uint8_t>(local.y + 1);
+    } else if (oldId != 0 && height == local.y + 1) {
+        // The top block went away: the new top is the next non-air cell below.
+        height = 0;
+        for (int y = local.y - 1; y >= 0; --y) {
+            if (ids_[cellIndex(local.x, y, local.z)] != 0) {
+                height = static_cast<std::uint8_t>(y + 1);
+                break;
+            }
+        }
+    }
+}
+
+std::uint8_t Chunk::getHeight(int x, int z) const {
+    if (x < 0 || x >= kSizeX || z < 0 || z >= kSizeZ) return 0;
+    return heightMap_[(z << 4) | x];
+}
+
+std::uint8_t Chunk::getSkyLight(BlockPos local) const {
+    if (!inRange(local)) return 0;
+    return nibble(skyLight_, cellIndex(local.x, local.y, local.z));
+}
+
+std::uint8_t Chunk::getBlockLight(BlockPos local) const {
+    if (!inRange(local)) return 0;
+    return nibble(blockLight_, cellIndex(local.x, local.y, local.z));
+}
+
+void Chunk::setSkyLight(BlockPos local, std::uint8_t level) {
+    if (!inRange(local)) return;
+    setNibble(skyLight_, cellIndex(local.x, local.y, local.z), level);
+}
+
+void Chunk::setBlockLight(BlockPos local, std::uint8_t level) {
+    if (!inRange(local)) return;
+    setNibble(blockLight_, cellIndex(local.x, local.y, local.z), level);
+}
+
+void Chunk::clearLight() {
+    skyLight_.fill(0);
+    blockLight_.fill(0);
+}
+
+}  // namespace brix::world

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "world/Types.h"
+
+namespace brix::world {
+
+// A column of 16 x 128 x 16 blocks in flat fixed-size arrays, so that a
+// chunk is one allocation. Cell index: (x << 11) | (z << 7) | y, y fastest.
+// Data and both light levels keep 4 bits per cell: cell i lives in byte
+// i >> 1, the low nibble for even i and the high nibble for odd i.
+class Chunk {
+public:
+    static constexpr int kSizeX = 16;
+    static constexpr int kSizeY = 128;
+    static constexpr int kSizeZ = 16;
+    static constexpr int kCells = kSizeX * kSizeY * kSizeZ;
+
+    explicit Chunk(ChunkPos position) : position_(position) {}
+
+    ChunkPos position() const { return position_; }
+
+    Block getBlock(BlockPos local) const;
+    void setBlock(BlockPos local, const Block& block);
+    std::uint8_t getHeight(int x, int z) const;
+
+    std::uint8_t getSkyLight(BlockPos local) const;
+    std::uint8_t getBlockLight(BlockPos local) const;
+    void setSkyLight(BlockPos local, std::uint8_t level);
+    void setBlockLight(BlockPos local, std::uint8_t level);
+    void clearLight();
+
+    bool isEmpty() const { return nonAirCount_ == 0; }
+
+    static bool inRange(BlockPos local) {
+        return local.x >= 0 && local.x < kSizeX && local.y >= 0 && local.y < kSizeY &&
+               local.z >= 0 && local.z < kSizeZ;
+    }
+    static int cellIndex(int x, int y, int z) { return (x << 11) | (z << 7) | y; }
+    static std::uint8_t nibble(const std::array<std::uint8_t, kCells / 2>& array, int index) {
+        const std::uint8_t byte = array[index >> 1];
+        return (index & 1) ? (byte >> 4) : (byte & 0xF);
+    }
+    static void setNibble(std::array<std::uint8_t, kCells / 2>& array, int index,
+                          std::uint8_t value) {
+        std::uint8_t& byte = array[index >> 1];
+        byte = (index & 1) ? static_cast<std::uint8_t>((byte & 0x0F) | ((value & 0xF) << 4))
+                           : static_cast<std::uint8_t>((byte & 0xF0) | (value & 0xF));
+    }
+
+    // Direct array access for the hot loops of generation, lighting and
+    // rendering; indexed by cellIndex (nibble arrays through nibble/setNibble).
+    const std::array<std::uint8_t, kCells>& ids() const { return ids_; }
+    const std::array<std::uint8_t, kCells / 2>& data() const { return data_; }
+    const std::array<std::uint8_t, kCells / 2>& skyLight() const { return skyLight_; }
+    const std::array<std::uint8_t, kCells / 2>& blockLight() const { return blockLight_; }
+    std::array<std::uint8_t, kCells / 2>& skyLight() { return skyLight_; }
+    std::array<std::uint8_t, kCells / 2>& blockLight() { return blockLight_; }
+    const std::array<std::uint8_t, kSizeX * kSizeZ>& heightMap() const { return heightMap_; }
+
+private:
+    ChunkPos position_;
+    std::array<std::uint8_t, kCells> ids_{};
+    std::array<std::uint8_t, kCells / 2> data_{};
+    std::array<std::uint8_t, kCells / 2> skyLight_{};
+    std::array<std::uint8_t, kCells / 2> blockLight_{};
+    std::array<std::uint8_t, kSizeX * kSizeZ> heightMap_{};
+    std::uint64_t nonAirCount_ = 0;
+};
+
+}  // namespace brix::world

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+
+#include "world/Chunk.h"
+#include "world/Types.h"
+
+namespace brix::world {
+
+// FNV-1a over each coordinate's four bytes, combined boost-style.
+struct ChunkPosHash {
+    std::size_t operator()(const ChunkPos& pos) const noexcept;
+};
+
+// Floor division by 16, defined for every int32.
+inline ChunkPos chunkPosOf(std::int32_t x, std::int32_t z) {
+    return {x >> 4, z >> 4};
+}
+inline BlockPos localPosOf(BlockPos pos) {
+    return {pos.x & 15, pos.y, pos.z & 15};
+}
+
+// Every block of the world with its light, as a map of chunk columns.
+// Unbounded in x and z, 128 high; chunks exist only while they hold a
+// non-air block. Copying a World copies every chunk.
+class World {
+public:
+    using ChunkMap = std::unordered_map<ChunkPos, Chunk, ChunkPosHash>;
+
+    Block getBlock(BlockPos pos) const;
+    void setBlock(BlockPos pos, const Block& block);
+    int getHeight(int x, int z) const;
+
+    std::uint8_t getSkyLight(BlockPos pos) const;
+    std::uint8_t getBlockLight(BlockPos pos) const;
+    void setBlockLight(BlockPos pos, std::uint8_t level);
+    bool hasChunkAt(BlockPos pos) const;
+
+    void forEachChunk(const std::function<void(Chunk&)>& callback);
+    void clear() { chunks_.clear(); }
+
+    // Direct chunk access for hot loops; null when the chunk does not exist.
+    const Chunk* findChunk(ChunkPos pos) const;
+    Chunk* findChunk(ChunkPos pos);
+    const ChunkMap& chunks() const { return chunks_; }
+    ChunkMap& chunks() { return chunks_; }
+
+    static bool validY(std::int32_t y) { return y >= 0 && y < Chunk::kSizeY; }
+
+private:
+    ChunkMap chunks_;
+};
+
+}  // namespace brix::world
