@@ -70,6 +70,8 @@ public:
     void selectHotbarSlot(int index) { player_.inventory().select(index); }
     int selectedHotbarSlot() const { return player_.inventory().selected(); }
     const std::vector<std::string>& chatMessages() const { return chatMessages_; }
+    // Moves the player through the world with box collision (game/Collision.h).
+    void movePlayer(const Vec3& displacement);
 
     // The native world text format; a failed read leaves the state unchanged.
     bool readNativeWorld(const std::filesystem::path& path);
