@@ -45,10 +45,19 @@ TEST(CellCoordTest, FloorsAndSaturatesEveryDouble) {
         std::int32_t cell;
     };
     const std::vector<Case> cases{
-        {0.5, 0},          {-0.5, -1},           {255.999, 255},      {-1e-300, -1},
-        {2147483646.5, 2147483646},              {2147483647.0, kMax}, {1e300, kMax},
-        {kInf, kMax},      {-2147483648.0, kMin}, {-2147483647.5, kMin}, {-1e300, kMin},
-        {-kInf, kMin},     {kNan, kMin},
+        {0.5, 0},
+        {-0.5, -1},
+        {255.999, 255},
+        {-1e-300, -1},
+        {2147483646.5, 2147483646},
+        {2147483647.0, kMax},
+        {1e300, kMax},
+        {kInf, kMax},
+        {-2147483648.0, kMin},
+        {-2147483647.5, kMin},
+        {-1e300, kMin},
+        {-kInf, kMin},
+        {kNan, kMin},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(floorToCell(c.value), c.cell) << c.value;
@@ -150,8 +159,8 @@ TEST_F(CollisionTest, OnlySolidIdsBlock) {
 }
 
 TEST_F(CollisionTest, BodyInsideABlockMovesOutInEveryDirection) {
-    const std::vector<Vec3> moves{{1, 0, 0}, {-1, 0, 0}, {0, 1, 0},
-                                  {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const std::vector<Vec3> moves{{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
+                                  {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
     put({10, 64, 10});
     put({10, 65, 10});
     for (const Vec3& move : moves) {
@@ -193,7 +202,7 @@ TEST_F(CollisionTest, AScriptPlacedPositionIsPutBackIntoTheWorld) {
         double expected;
     };
     const std::vector<Case> cases{
-        {300, 255.7}, {-50, 0.3}, {1e300, 255.7}, {-1e300, 0.3},
+        {300, 255.7},  {-50, 0.3},   {1e300, 255.7}, {-1e300, 0.3},
         {kInf, 255.7}, {-kInf, 0.3}, {kNan, 0.3},
     };
     put({0, 0, 0});
