@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <SDL3/SDL_scancode.h>
+
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
+#include "client/KeyboardMovement.h"
 #include "client/MovementInput.h"
 #include "game/GameState.h"
 
@@ -73,6 +77,35 @@ TEST(MovementInputTest, OneSecondOfFramesMovesTheFullSpeedThroughTheWorld) {
         EXPECT_NEAR(std::hypot(p.x - 100.5, p.z - 100.5), c.distance, 1e-9);
         EXPECT_EQ(p.y, 64.0);
     }
+}
+
+TEST(KeyboardMovementTest, PhysicalKeysMapToTheMovementKeys) {
+    struct Case {
+        SDL_Scancode key;
+        bool MovementKeys::*field;
+    };
+    const std::vector<Case> cases{
+        {SDL_SCANCODE_W, &MovementKeys::forward},   {SDL_SCANCODE_S, &MovementKeys::back},
+        {SDL_SCANCODE_A, &MovementKeys::left},      {SDL_SCANCODE_D, &MovementKeys::right},
+        {SDL_SCANCODE_SPACE, &MovementKeys::up},    {SDL_SCANCODE_LCTRL, &MovementKeys::down},
+        {SDL_SCANCODE_RCTRL, &MovementKeys::down},  {SDL_SCANCODE_LSHIFT, &MovementKeys::fast},
+        {SDL_SCANCODE_RSHIFT, &MovementKeys::fast},
+    };
+    const std::vector<bool MovementKeys::*> fields{
+        &MovementKeys::forward, &MovementKeys::back, &MovementKeys::left, &MovementKeys::right,
+        &MovementKeys::up,      &MovementKeys::down, &MovementKeys::fast};
+    for (const Case& c : cases) {
+        std::array<bool, SDL_SCANCODE_COUNT> state{};
+        state[c.key] = true;
+        const MovementKeys keys = brix::client::movementKeysFromKeyboard(state.data());
+        for (const auto field : fields) {
+            EXPECT_EQ(keys.*field, field == c.field) << "scancode " << static_cast<int>(c.key);
+        }
+    }
+    std::array<bool, SDL_SCANCODE_COUNT> others{};
+    others[SDL_SCANCODE_UP] = others[SDL_SCANCODE_E] = others[SDL_SCANCODE_LALT] = true;
+    const MovementKeys none = brix::client::movementKeysFromKeyboard(others.data());
+    for (const auto field : fields) EXPECT_FALSE(none.*field);
 }
 
 }  // namespace
