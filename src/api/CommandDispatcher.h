@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/RequestSyntax.h"
+#include "game/GameApi.h"
+
+namespace brix::api {
+
+// Runs one parsed request and gives the reply line (without its line feed),
+// or nothing when the request gets no reply.
+using CommandHandler = std::function<std::optional<std::string>(const Command&)>;
+
+// Maps a request onto the game. Coordinates in requests and replies are
+// relative to the spawn point, fetched anew for every request.
+std::optional<std::string> dispatchCommand(game::GameApi& api, const Command& command);
+
+// Sets the camera target from an optional single entity id argument. True when
+// there was no argument or one valid id; false (and no change) otherwise.
+bool setOptionalCameraTarget(game::GameApi& api, const std::vector<std::string>& args);
+
+// A handler that runs each request under the state mutex.
+CommandHandler makeCommandHandler(game::GameApi& api, std::mutex& stateMutex);
+
+}  // namespace brix::api

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/ApiServer.h"
+#include "api/CommandDispatcher.h"
+#include "api/Socket.h"
+#include "game/GameState.h"
+
+namespace brix::api::testing {
+
+// A script's end of one connection, over a real loopback socket.
+class TestClient {
+public:
+    explicit TestClient(std::uint16_t port) : socket_(net::connectLoopback(port)) {}
+    ~TestClient() { close(); }
+    TestClient(const TestClient&) = delete;
+    TestClient& operator=(const TestClient&) = delete;
+
+    bool connected() const { return socket_ != net::kInvalidSocket; }
+
+    bool send(std::string_view bytes) { return net::sendAll(socket_, bytes); }
+
+    // The next reply line without its line feed; nothing when none arrives
+    // within the timeout or the server closed the connection.
+    std::optional<std::string> readLine(
+        std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (true) {
+            const std::size_t feed = buffer_.find('\n');
+            if (feed != std::string::npos) {
+                std::string line = buffer_.substr(0, feed);
+                buffer_.erase(0, feed + 1);
+                return line;
+            }
+            if (!receiveUntil(deadline)) return std::nullopt;
+        }
+    }
+
+    // True when the server closes the connection (or resets it) within the
+    // timeout; bytes received before that are kept.
+    bool waitForClose(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            net::setReceiveTimeout(socket_, std::chrono::milliseconds(50));
+            char chunk[4096];
+            const auto received = net::receiveSome(socket_, chunk, sizeof chunk);
+            if (received.status == net::ReceiveStatus::Closed ||
+                received.status == net::ReceiveStatus::Failed) {
+                return true;
+            }
+            if (received.status == net::ReceiveStatus::Data) buffer_.append(chunk, received.size);
+        }
+        return false;
+    }
+
+    // Bytes that arrived and were not read as lines yet, after waiting briefly.
+    std::string unreadBytes(std::chrono::milliseconds wait) {
+        receiveUntil(std::chrono::steady_clock::now() + wait);
+        return buffer_;
+    }
+
+    void close() {
+        if (socket_ != net::kInvalidSocket) net::closeSocket(socket_);
+        socket_ = net::kInvalidSocket;
+    }
+
+    net::SocketHandle handle() const { return socket_; }
+
+private:
+    bool receiveUntil(std::chrono::steady_clock::time_point deadline) {
+        while (true) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            net::setReceiveTimeout(socket_, left);
+            char chunk[4096];
+            const auto received = net::receiveSome(socket_, chunk, sizeof chunk);
+            if (received.status == net::ReceiveStatus::Data) {
+                buffer_.append(chunk, received.size);
+                return true;
+            }
+            if (received.status != net::ReceiveStatus::TimedOut) return false;
+        }
+    }
+
+    net::SocketHandle socket_;
+    std::string buffer_;
+};
+
+// A real GameState served by a real server on a port the system picks.
+class ServedState {
+public:
+    ServedState() : server_(0) { started_ = server_.start(makeCommandHandler(state_, mutex_)); }
+
+    bool started() const { return started_; }
+    std::uint16_t port() const { return server_.actualPort(); }
+    ApiServer& server() { return server_; }
+
+    template <typename Fn>
+    auto withState(Fn&& fn) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return fn(state_);
+    }
+
+    // For tests that must keep the server waiting on the lock.
+    std::unique_lock<std::mutex> lockState() { return std::unique_lock<std::mutex>(mutex_); }
+    game::GameState& stateUnlocked() { return state_; }
+
+private:
+    game::GameState state_;
+    std::mutex mutex_;
+    ApiServer server_;  // destroyed first: stops before the state goes
+    bool started_ = false;
+};
+
+// The marker query sent after the requests under test: its reply comes
+// last, so a reply from a request that must stay silent shows up as an
+// extra line before it. It reads a cell far below the world.
+inline constexpr std::string_view kMarkerRequest = "world.getBlockWithData(0,-1000,0)\n";
+inline constexpr std::string_view kMarkerReply = "0,0";
+
+// Sends the request lines, then the marker, and returns the reply lines
+// that came before the marker's reply. Fails the test when the marker reply
+// does not arrive as line expectedReplies + 1 or anything follows it.
+inline std::vector<std::string> exchange(TestClient& client, std::string_view requests,
+                                         std::size_t expectedReplies) {
+    std::vector<std::string> replies;
+    EXPECT_TRUE(client.send(std::string(requests) + std::string(kMarkerRequest)));
+    for (std::size_t i = 0; i <= expectedReplies; ++i) {
+        const auto line = client.readLine();
+        if (!line) {
+            ADD_FAILURE() << "reply " << i << " missing after: " << requests;
+            return replies;
+        }
+        replies.push_back(*line);
+    }
+    EXPECT_EQ(replies.back(), kMarkerReply) << "unexpected reply order for: " << requests;
+    EXPECT_EQ(client.unreadBytes(std::chrono::milliseconds(20)), "")
+        << "extra replies for: " << requests;
+    replies.pop_back();
+    return replies;
+}
+
+}  // namespace brix::api::testing
