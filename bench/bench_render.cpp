@@ -1,0 +1,127 @@
+// Frame rate of the software renderer over the generated world of seed 42,
+// seen from the spawn column at eye height, at the client's 848 x 480 with
+// chunk radius 1; and the same frame split into its meshing, projection and
+// rasterizing parts.
+
+#include <benchmark/benchmark.h>
+
+#include <limits>
+
+#include "game/GameState.h"
+#include "render/SoftwareRenderer.h"
+
+namespace {
+
+using namespace brix;
+
+constexpr int kWidth = 848;
+constexpr int kHeight = 480;
+constexpr double kEyeHeight = 1.62;
+
+const game::GameState& spawnWorld() {
+    static const game::GameState* state = [] {
+        auto* s = new game::GameState();
+        s->newWorld(42);
+        return s;
+    }();
+    return *state;
+}
+
+// Yaw and pitch per benchmark argument: level view, looking down a little,
+// looking down steeply.
+render::Camera spawnCamera(int view) {
+    const BlockPos spawn = spawnWorld().getSpawn();
+    const double pitch[] = {0.0, -0.35, -0.9};
+    return {spawn.x + 0.5, spawn.y + kEyeHeight, spawn.z + 0.5, 0.6, pitch[view], 0};
+}
+
+void BM_RenderFrame(benchmark::State& state) {
+    const auto camera = spawnCamera(static_cast<int>(state.range(0)));
+    const int threads = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        render::Framebuffer frame = render::renderFrameWithThreads(spawnWorld().world(), camera,
+                                                                   kWidth, kHeight, 1, {}, threads);
+        benchmark::DoNotOptimize(frame.pixels.data());
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderFrame)
+    ->ArgNames({"view", "threads"})
+    ->ArgsProduct({{0, 1, 2}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+std::vector<ChunkPos> spawnColumns() {
+    return render::columnsInRange(spawnWorld().world(), spawnCamera(0), 1);
+}
+
+void BM_MeshNineColumns(benchmark::State& state) {
+    const auto columns = spawnColumns();
+    std::size_t vertices = 0;
+    for (auto _ : state) {
+        vertices = 0;
+        for (const ChunkPos& column : columns) {
+            const render::ChunkMesh mesh =
+                render::buildChunkMesh(spawnWorld().world(), column.x, column.z);
+            vertices += mesh.opaque.size() + mesh.translucent.size();
+        }
+        benchmark::DoNotOptimize(vertices);
+    }
+    state.counters["vertices"] = static_cast<double>(vertices);
+}
+BENCHMARK(BM_MeshNineColumns)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::vector<render::ScreenTriangle> spawnTriangles(int view) {
+    std::vector<render::ScreenTriangle> triangles;
+    for (const ChunkPos& column : spawnColumns()) {
+        const render::ChunkMesh mesh =
+            render::buildChunkMesh(spawnWorld().world(), column.x, column.z);
+        render::projectTriangles(mesh.opaque, spawnCamera(view), kWidth, kHeight, triangles);
+    }
+    return triangles;
+}
+
+void BM_ProjectNineColumns(benchmark::State& state) {
+    std::vector<render::ChunkMesh> meshes;
+    for (const ChunkPos& column : spawnColumns()) {
+        meshes.push_back(render::buildChunkMesh(spawnWorld().world(), column.x, column.z));
+    }
+    const auto camera = spawnCamera(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<render::ScreenTriangle> triangles;
+        for (const auto& mesh : meshes)
+            render::projectTriangles(mesh.opaque, camera, kWidth, kHeight, triangles);
+        benchmark::DoNotOptimize(triangles.data());
+    }
+}
+BENCHMARK(BM_ProjectNineColumns)
+    ->ArgName("view")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Rasterizing alone, one thread, over every projected triangle (the frame
+// driver additionally drops the ones that cannot touch the screen).
+void BM_RasterizeOpaque(benchmark::State& state) {
+    const auto triangles = spawnTriangles(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        render::Framebuffer frame;
+        frame.width = kWidth;
+        frame.height = kHeight;
+        frame.pixels.assign(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
+        render::DepthBuffer depth(static_cast<std::size_t>(kWidth) * kHeight,
+                                  std::numeric_limits<float>::infinity());
+        for (const auto& triangle : triangles)
+            render::rasterizeTriangle(frame, depth, triangle, false, true);
+        benchmark::DoNotOptimize(frame.pixels.data());
+    }
+    state.counters["triangles"] = static_cast<double>(triangles.size());
+}
+BENCHMARK(BM_RasterizeOpaque)
+    ->ArgName("view")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,132 @@
+#include "render/ChunkMesher.h"
+
+#include <algorithm>
+#include <array>
+
+#include "render/RenderConstants.h"
+
+namespace brix::render {
+
+namespace {
+
+using world::Chunk;
+
+struct FaceCorners {
+    int corner[4][3];
+};
+
+// Corners c0..c3 of each face as offsets from the block's minimum corner.
+constexpr std::array<FaceCorners, 6> kFaces = {{
+    {{{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}},  // +X
+    {{{0, 0, 1}, {0, 1, 1}, {0, 1, 0}, {0, 0, 0}}},  // -X
+    {{{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}}},  // +Y
+    {{{0, 0, 1}, {0, 0, 0}, {1, 0, 0}, {1, 0, 1}}},  // -Y
+    {{{1, 0, 1}, {1, 1, 1}, {0, 1, 1}, {0, 0, 1}}},  // +Z
+    {{{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}},  // -Z
+}};
+
+// Place of each corner inside its atlas tile, the same for every face.
+constexpr float kCornerU[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+constexpr float kCornerV[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+
+// Two triangles per face: c0, c1, c2 and c0, c2, c3.
+constexpr int kTriangleCorners[6] = {0, 1, 2, 0, 2, 3};
+
+// Chunk columns that can hold blocks: block x and z are int32, so chunk
+// coordinates lie in -2^27 .. 2^27 - 1.
+constexpr std::int32_t kMinChunk = -(1 << 27);
+constexpr std::int32_t kMaxChunk = (1 << 27) - 1;
+
+bool faceVisible(int blockId, int neighbourId) {
+    if (neighbourId == 0) return true;
+    const bool neighbourTranslucent = isTranslucentBlock(neighbourId);
+    if (!isTranslucentBlock(blockId)) return neighbourTranslucent;
+    return !(neighbourTranslucent && neighbourId == blockId);
+}
+
+void emitFace(std::vector<MeshVertex>& out, int face, float x, float y, float z, int id, int data,
+              float light) {
+    const int tile = id * 17 + data * 5 + face;
+    const float tileU = static_cast<float>(tile & 15) * kAtlasTile;
+    const float tileV = static_cast<float>((tile >> 4) & 15) * kAtlasTile;
+    const FaceCorners& corners = kFaces[static_cast<std::size_t>(face)];
+    for (const int c : kTriangleCorners) {
+        out.push_back({x + static_cast<float>(corners.corner[c][0]),
+                       y + static_cast<float>(corners.corner[c][1]),
+                       z + static_cast<float>(corners.corner[c][2]),
+                       kCornerU[c] * kAtlasTile + tileU, kCornerV[c] * kAtlasTile + tileV, light});
+    }
+}
+
+// Id of the cell at local (x, y, z) of a neighbour column, air when absent.
+inline int idIn(const Chunk* chunk, int x, int y, int z) {
+    return chunk ? chunk->ids()[static_cast<std::size_t>(Chunk::cellIndex(x, y, z))] : 0;
+}
+
+}  // namespace
+
+bool isTranslucentBlock(std::int32_t id) {
+    return id == 8 || id == 9 || id == 18 || id == 20;
+}
+
+// Reads the column's arrays directly instead of asking the World cell by
+// cell: the column and its four side neighbours are looked up once, and
+// every cell and neighbour read is an array access. The result is the same
+// as per-cell World reads: absent chunks and cells above or below the
+// column read as air with light 0.
+ChunkMesh buildChunkMesh(const world::World& world, std::int32_t chunkX, std::int32_t chunkZ) {
+    ChunkMesh mesh;
+    if (chunkX < kMinChunk || chunkX > kMaxChunk || chunkZ < kMinChunk || chunkZ > kMaxChunk) {
+        return mesh;
+    }
+    const Chunk* chunk = world.findChunk({chunkX, chunkZ});
+    if (!chunk) return mesh;
+    const Chunk* plusX = chunkX < kMaxChunk ? world.findChunk({chunkX + 1, chunkZ}) : nullptr;
+    const Chunk* minusX = chunkX > kMinChunk ? world.findChunk({chunkX - 1, chunkZ}) : nullptr;
+    const Chunk* plusZ = chunkZ < kMaxChunk ? world.findChunk({chunkX, chunkZ + 1}) : nullptr;
+    const Chunk* minusZ = chunkZ > kMinChunk ? world.findChunk({chunkX, chunkZ - 1}) : nullptr;
+
+    const auto& ids = chunk->ids();
+    const std::int32_t baseX = chunkX * 16;
+    const std::int32_t baseZ = chunkZ * 16;
+    for (int lx = 0; lx < 16; ++lx) {
+        for (int lz = 0; lz < 16; ++lz) {
+            const int column = Chunk::cellIndex(lx, 0, lz);
+            const float fx = static_cast<float>(baseX + lx);
+            const float fz = static_cast<float>(baseZ + lz);
+            for (int y = 0; y < Chunk::kSizeY; ++y) {
+                const int index = column + y;
+                const int id = ids[static_cast<std::size_t>(index)];
+                if (id == 0) continue;
+                const int neighbours[6] = {
+                    lx < 15 ? ids[static_cast<std::size_t>(index + 2048)] : idIn(plusX, 0, y, lz),
+                    lx > 0 ? ids[static_cast<std::size_t>(index - 2048)] : idIn(minusX, 15, y, lz),
+                    y < Chunk::kSizeY - 1 ? ids[static_cast<std::size_t>(index + 1)] : 0,
+                    y > 0 ? ids[static_cast<std::size_t>(index - 1)] : 0,
+                    lz < 15 ? ids[static_cast<std::size_t>(index + 128)] : idIn(plusZ, lx, y, 0),
+                    lz > 0 ? ids[static_cast<std::size_t>(index - 128)] : idIn(minusZ, lx, y, 15),
+                };
+                bool anyFace = false;
+                bool visible[6];
+                for (int face = 0; face < 6; ++face) {
+                    visible[face] = faceVisible(id, neighbours[face]);
+                    anyFace = anyFace || visible[face];
+                }
+                if (!anyFace) continue;
+
+                const int data = Chunk::nibble(chunk->data(), index);
+                const int level = std::max(Chunk::nibble(chunk->skyLight(), index),
+                                           Chunk::nibble(chunk->blockLight(), index));
+                const float light = static_cast<float>(level) / 15.0f;
+                auto& out = isTranslucentBlock(id) ? mesh.translucent : mesh.opaque;
+                const float fy = static_cast<float>(y);
+                for (int face = 0; face < 6; ++face) {
+                    if (visible[face]) emitFace(out, face, fx, fy, fz, id, data, light);
+                }
+            }
+        }
+    }
+    return mesh;
+}
+
+}  // namespace brix::render

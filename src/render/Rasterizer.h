@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "render/Framebuffer.h"
+
+namespace brix::render {
+
+// A mesh vertex after projection: screen position in pixels (x right,
+// y down), view depth, and the attributes carried over from the mesh.
+struct ProjectedVertex {
+    float x = 0.0f;
+    float y = 0.0f;
+    float depth = 0.0f;
+    float u = 0.0f;
+    float v = 0.0f;
+    float light = 0.0f;
+    bool visible = false;
+};
+
+struct ScreenTriangle {
+    ProjectedVertex v0;
+    ProjectedVertex v1;
+    ProjectedVertex v2;
+    float sortDepth = 0.0f;
+};
+
+// View depth of the nearest opaque surface per pixel, row-major like the
+// framebuffer; +infinity where nothing opaque was drawn yet.
+using DepthBuffer = std::vector<float>;
+
+// Fills every pixel whose centre lies inside or on the edge of the triangle.
+// Both windings draw; degenerate triangles and triangles with an invisible
+// vertex draw nothing.
+void rasterizeTriangle(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
+                       const ScreenTriangle& triangle, bool blend, bool depthWrite);
+
+// The same, restricted to the pixel rows rowBegin <= py < rowEnd. Rows are
+// independent, so two threads may draw disjoint row ranges of one frame.
+void rasterizeTriangleRows(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
+                           const ScreenTriangle& triangle, bool blend, bool depthWrite,
+                           std::int32_t rowBegin, std::int32_t rowEnd);
+
+// Whether rasterizeTriangle would visit any pixel of the triangle: all
+// vertices visible, not degenerate, bounding box overlapping the screen.
+// Triangles for which this is false can be dropped without changing a pixel.
+bool triangleTouchesScreen(const ScreenTriangle& triangle, std::int32_t width, std::int32_t height);
+
+// Colours one fragment if it lies on screen and strictly in front of the
+// stored depth: atlas tile colour, checker, light, fog, optional blending.
+void shadePixel(Framebuffer& framebuffer, DepthBuffer& depthBuffer, std::int32_t px,
+                std::int32_t py, float depth, float u, float v, float light, bool blend,
+                bool depthWrite);
+
+}  // namespace brix::render
