@@ -1,0 +1,180 @@
+// Speed of the BRIX API on loopback: the round trip of one world.getBlock
+// query next to a bare echo of a line of the same size, and pipelined
+// queries on one connection.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "api/ApiServer.h"
+#include "api/CommandDispatcher.h"
+#include "api/Socket.h"
+#include "game/GameState.h"
+
+namespace {
+
+using namespace brix;
+using api::net::SocketHandle;
+
+constexpr std::string_view kQuery = "world.getBlock(0,0,0)\n";
+
+// Echoes every byte back, one connection at a time: the floor any
+// request-reply exchange on loopback can reach.
+class EchoServer {
+public:
+    EchoServer() {
+        listener_ = api::net::openTcpSocket();
+        api::net::setReuseAddress(listener_);
+        api::net::bindAllInterfaces(listener_, 0);
+        api::net::listenOn(listener_, 4);
+        port_ = api::net::boundPort(listener_).value_or(0);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~EchoServer() {
+        stopping_ = true;
+        api::net::shutdownSocket(listener_);
+        thread_.join();
+        api::net::closeSocket(listener_);
+    }
+    std::uint16_t port() const { return port_; }
+
+private:
+    void run() {
+        while (!stopping_) {
+            const auto accepted = api::net::acceptConnection(listener_);
+            if (accepted.status != api::net::AcceptStatus::Accepted) continue;
+            api::net::setNoDelay(accepted.connection);
+            char buffer[4096];
+            while (true) {
+                const auto r = api::net::receiveSome(accepted.connection, buffer, sizeof buffer);
+                if (r.status != api::net::ReceiveStatus::Data) break;
+                if (!api::net::sendAll(accepted.connection, std::string_view(buffer, r.size)))
+                    break;
+            }
+            api::net::closeSocket(accepted.connection);
+        }
+    }
+
+    SocketHandle listener_;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+// A generated world behind the real server, built once for all benchmarks.
+struct ServedWorld {
+    game::GameState state;
+    std::mutex mutex;
+    api::ApiServer server{0};
+    ServedWorld() {
+        state.newWorld(42);
+        server.start(api::makeCommandHandler(state, mutex));
+    }
+};
+
+ServedWorld& servedWorld() {
+    static ServedWorld world;
+    return world;
+}
+
+EchoServer& echoServer() {
+    static EchoServer echo;
+    return echo;
+}
+
+SocketHandle connectTo(std::uint16_t port) {
+    const SocketHandle s = api::net::connectLoopback(port);
+    api::net::setNoDelay(s);
+    return s;
+}
+
+// Reads until `lines` line feeds have arrived; false when the peer is gone.
+bool readLines(SocketHandle s, std::size_t lines) {
+    char buffer[65536];
+    while (lines > 0) {
+        const auto r = api::net::receiveSome(s, buffer, sizeof buffer);
+        if (r.status != api::net::ReceiveStatus::Data) return false;
+        for (std::size_t i = 0; i < r.size; ++i) lines -= buffer[i] == '\n';
+    }
+    return true;
+}
+
+bool roundTrip(SocketHandle s, std::string_view line) {
+    return api::net::sendAll(s, line) && readLines(s, 1);
+}
+
+void BM_EchoRoundTrip(benchmark::State& st) {
+    const SocketHandle s = connectTo(echoServer().port());
+    const std::string line(kQuery.size() - 1, 'x');
+    for (auto _ : st) {
+        if (!roundTrip(s, line + "\n")) st.SkipWithError("echo connection lost");
+    }
+    api::net::closeSocket(s);
+}
+BENCHMARK(BM_EchoRoundTrip)->UseRealTime();
+
+void BM_GetBlockRoundTrip(benchmark::State& st) {
+    const SocketHandle s = connectTo(servedWorld().server.actualPort());
+    for (auto _ : st) {
+        if (!roundTrip(s, kQuery)) st.SkipWithError("API connection lost");
+    }
+    api::net::closeSocket(s);
+}
+BENCHMARK(BM_GetBlockRoundTrip)->UseRealTime();
+
+// Both round trips in turn within each iteration, so that the two see the
+// same machine load; the ratio counter is query time over echo time.
+void BM_GetBlockVersusEcho(benchmark::State& st) {
+    const SocketHandle api = connectTo(servedWorld().server.actualPort());
+    const SocketHandle echo = connectTo(echoServer().port());
+    const std::string echoLine = std::string(kQuery.size() - 1, 'x') + "\n";
+    std::chrono::nanoseconds echoTime{0};
+    std::chrono::nanoseconds queryTime{0};
+    for (auto _ : st) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool echoed = roundTrip(echo, echoLine);
+        const auto t1 = std::chrono::steady_clock::now();
+        const bool answered = roundTrip(api, kQuery);
+        const auto t2 = std::chrono::steady_clock::now();
+        if (!echoed || !answered) st.SkipWithError("connection lost");
+        echoTime += t1 - t0;
+        queryTime += t2 - t1;
+    }
+    const double n = static_cast<double>(st.iterations());
+    st.counters["echo_us"] = std::chrono::duration<double, std::micro>(echoTime).count() / n;
+    st.counters["query_us"] = std::chrono::duration<double, std::micro>(queryTime).count() / n;
+    st.counters["ratio"] =
+        static_cast<double>(queryTime.count()) / static_cast<double>(echoTime.count());
+    api::net::closeSocket(api);
+    api::net::closeSocket(echo);
+}
+BENCHMARK(BM_GetBlockVersusEcho)->UseRealTime();
+
+// Queries sent back to back by one writer while the replies are read.
+void BM_GetBlockPipelined(benchmark::State& st) {
+    constexpr std::size_t kBatch = 8192;
+    const SocketHandle s = connectTo(servedWorld().server.actualPort());
+    std::string batch;
+    for (std::size_t i = 0; i < kBatch; ++i) {
+        batch += "world.getBlock(" + std::to_string(static_cast<int>(i % 64) - 32) + "," +
+                 std::to_string(static_cast<int>(i % 16) - 8) + "," +
+                 std::to_string(static_cast<int>(i % 48) - 24) + ")\n";
+    }
+    for (auto _ : st) {
+        std::thread writer([&] { api::net::sendAll(s, batch); });
+        const bool complete = readLines(s, kBatch);
+        writer.join();
+        if (!complete) st.SkipWithError("API connection lost");
+    }
+    st.SetItemsProcessed(static_cast<std::int64_t>(st.iterations() * kBatch));
+    api::net::closeSocket(s);
+}
+BENCHMARK(BM_GetBlockPipelined)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
