@@ -218,8 +218,8 @@ bool appendNumbers(std::istream& in, ByteOrder order, std::size_t count, std::ve
             for (std::size_t b = 0; b < sizeof(T); ++b) {
                 const std::size_t shift =
                     order == ByteOrder::LittleEndian ? 8 * b : 8 * (sizeof(T) - 1 - b);
-                value |= static_cast<Unsigned>(static_cast<Unsigned>(raw[i * sizeof(T) + b])
-                                               << shift);
+                value |=
+                    static_cast<Unsigned>(static_cast<Unsigned>(raw[i * sizeof(T) + b]) << shift);
             }
             out.push_back(static_cast<T>(value));
         }
@@ -500,8 +500,8 @@ bool readNamedTag(std::istream& in, std::string& name, NbtTag& tag, ByteOrder or
     return reader.readName(name) && reader.readPayload(type, 0, tag);
 }
 
-bool writeNamedTag(std::ostream& out, const std::string& name, const NbtTag& tag,
-                   ByteOrder order, const NbtLimits& limits) {
+bool writeNamedTag(std::ostream& out, const std::string& name, const NbtTag& tag, ByteOrder order,
+                   const NbtLimits& limits) {
     TagWriter writer(out, order, limits);
     return writer.writeNamed(name, tag, 0) && out.good();
 }

@@ -100,10 +100,10 @@ private:
         friend bool operator==(const List&, const List&) = default;
     };
     // Alternative index == NbtTagType value.
-    using Payload = std::variant<std::monostate, std::int8_t, std::int16_t, std::int32_t,
-                                 std::int64_t, float, double, std::vector<std::int8_t>,
-                                 std::string, List, NbtCompound, std::vector<std::int32_t>,
-                                 std::vector<std::int64_t>>;
+    using Payload =
+        std::variant<std::monostate, std::int8_t, std::int16_t, std::int32_t, std::int64_t, float,
+                     double, std::vector<std::int8_t>, std::string, List, NbtCompound,
+                     std::vector<std::int32_t>, std::vector<std::int64_t>>;
 
     template <typename T>
     T get() const {
@@ -126,7 +126,7 @@ bool readNamedTag(std::istream& in, std::string& name, NbtTag& tag, ByteOrder or
                   const NbtLimits& limits);
 
 // Writes one root tag. False when the tree breaks a limit or the stream fails.
-bool writeNamedTag(std::ostream& out, const std::string& name, const NbtTag& tag,
-                   ByteOrder order, const NbtLimits& limits);
+bool writeNamedTag(std::ostream& out, const std::string& name, const NbtTag& tag, ByteOrder order,
+                   const NbtLimits& limits);
 
 }  // namespace brix::storage

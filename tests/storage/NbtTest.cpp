@@ -67,9 +67,9 @@ NbtTag everyTypeTree() {
         {"inner", NbtTag::ofCompound(inner)},
         {"list of compounds",
          NbtTag::ofList(NbtTagType::Compound, {NbtTag::ofCompound(inner), NbtTag::ofCompound({})})},
-        {"list of lists", NbtTag::ofList(NbtTagType::List,
-                                         {NbtTag::ofList(NbtTagType::Int, {NbtTag::ofInt(7)}),
-                                          NbtTag::ofList(NbtTagType::String, {})})},
+        {"list of lists",
+         NbtTag::ofList(NbtTagType::List, {NbtTag::ofList(NbtTagType::Int, {NbtTag::ofInt(7)}),
+                                           NbtTag::ofList(NbtTagType::String, {})})},
         {"", NbtTag::ofString("")},
     };
     return NbtTag::ofCompound(root);
@@ -94,8 +94,7 @@ TEST(Nbt, EveryTypeRoundTripsInBothByteOrders) {
 }
 
 TEST(Nbt, NumbersUseTheChosenByteOrder) {
-    EXPECT_EQ(write(NbtTag::ofInt(3), "", ByteOrder::LittleEndian),
-              bytes({3, 0, 0, 3, 0, 0, 0}));
+    EXPECT_EQ(write(NbtTag::ofInt(3), "", ByteOrder::LittleEndian), bytes({3, 0, 0, 3, 0, 0, 0}));
     EXPECT_EQ(write(NbtTag::ofInt(3), "", ByteOrder::BigEndian), bytes({3, 0, 0, 0, 0, 0, 3}));
     EXPECT_EQ(write(NbtTag::ofFloat(128.0f), "", ByteOrder::LittleEndian),
               bytes({5, 0, 0, 0, 0, 0, 0x43}));
@@ -193,8 +192,8 @@ TEST(Nbt, MalformedContainersFail) {
 }
 
 TEST(Nbt, RepeatedCompoundNameKeepsTheLaterValue) {
-    const std::string data = bytes({10, 0, 0, 3, 1, 0, 'a'}) + le32(1) + bytes({3, 1, 0, 'a'}) +
-                             le32(2) + bytes({0});
+    const std::string data =
+        bytes({10, 0, 0, 3, 1, 0, 'a'}) + le32(1) + bytes({3, 1, 0, 'a'}) + le32(2) + bytes({0});
     NbtTag tag;
     ASSERT_TRUE(read(data, tag));
     ASSERT_EQ(tag.compound().size(), 1u);
@@ -274,8 +273,8 @@ TEST(Nbt, ArraySizeLimitIsInBytes) {
     EXPECT_FALSE(read(bytes({7, 0, 0}) + le32(17) + std::string(17, '\0'), tag, nullptr,
                       ByteOrder::LittleEndian, limits));
 
-    EXPECT_TRUE(write(NbtTag::ofIntArray(std::vector<std::int32_t>(4)), "",
-                      ByteOrder::LittleEndian, limits));
+    EXPECT_TRUE(write(NbtTag::ofIntArray(std::vector<std::int32_t>(4)), "", ByteOrder::LittleEndian,
+                      limits));
     EXPECT_FALSE(write(NbtTag::ofIntArray(std::vector<std::int32_t>(5)), "",
                        ByteOrder::LittleEndian, limits));
     EXPECT_FALSE(write(NbtTag::ofLongArray(std::vector<std::int64_t>(3)), "",
