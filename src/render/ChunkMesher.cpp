@@ -58,10 +58,23 @@ void emitFace(std::vector<MeshVertex>& out, int face, float x, float y, float z,
     }
 }
 
-// Id of the cell at local (x, y, z) of a neighbour column, air when absent.
-inline int idIn(const Chunk* chunk, int x, int y, int z) {
-    return chunk ? chunk->ids()[static_cast<std::size_t>(Chunk::cellIndex(x, y, z))] : 0;
+// The 128 ids of one column of cells, bottom to top.
+using ColumnIds = const std::uint8_t*;
+constexpr std::array<std::uint8_t, Chunk::kSizeY> kAirColumn{};
+
+ColumnIds columnOf(const Chunk* chunk, int x, int z) {
+    return chunk ? &chunk->ids()[static_cast<std::size_t>(Chunk::cellIndex(x, 0, z))]
+                 : kAirColumn.data();
 }
+
+// Ids that hide every face of a solid block behind them: not air, not see-through.
+struct HidingIds {
+    bool hides[256];
+    constexpr HidingIds() : hides() {
+        for (int id = 1; id < 256; ++id) hides[id] = !(id == 8 || id == 9 || id == 18 || id == 20);
+    }
+};
+constexpr HidingIds kHiding;
 
 }  // namespace
 
@@ -86,34 +99,42 @@ ChunkMesh buildChunkMesh(const world::World& world, std::int32_t chunkX, std::in
     const Chunk* plusZ = chunkZ < kMaxChunk ? world.findChunk({chunkX, chunkZ + 1}) : nullptr;
     const Chunk* minusZ = chunkZ > kMinChunk ? world.findChunk({chunkX, chunkZ - 1}) : nullptr;
 
-    const auto& ids = chunk->ids();
     const std::int32_t baseX = chunkX * 16;
     const std::int32_t baseZ = chunkZ * 16;
     for (int lx = 0; lx < 16; ++lx) {
         for (int lz = 0; lz < 16; ++lz) {
             const int column = Chunk::cellIndex(lx, 0, lz);
+            const ColumnIds self = columnOf(chunk, lx, lz);
+            // The four side neighbours' columns, in this chunk or the next.
+            const ColumnIds east = lx < 15 ? columnOf(chunk, lx + 1, lz) : columnOf(plusX, 0, lz);
+            const ColumnIds west = lx > 0 ? columnOf(chunk, lx - 1, lz) : columnOf(minusX, 15, lz);
+            const ColumnIds south = lz < 15 ? columnOf(chunk, lx, lz + 1) : columnOf(plusZ, lx, 0);
+            const ColumnIds north = lz > 0 ? columnOf(chunk, lx, lz - 1) : columnOf(minusZ, lx, 15);
             const float fx = static_cast<float>(baseX + lx);
             const float fz = static_cast<float>(baseZ + lz);
             for (int y = 0; y < Chunk::kSizeY; ++y) {
-                const int index = column + y;
-                const int id = ids[static_cast<std::size_t>(index)];
+                const int id = self[y];
                 if (id == 0) continue;
                 const int neighbours[6] = {
-                    lx < 15 ? ids[static_cast<std::size_t>(index + 2048)] : idIn(plusX, 0, y, lz),
-                    lx > 0 ? ids[static_cast<std::size_t>(index - 2048)] : idIn(minusX, 15, y, lz),
-                    y < Chunk::kSizeY - 1 ? ids[static_cast<std::size_t>(index + 1)] : 0,
-                    y > 0 ? ids[static_cast<std::size_t>(index - 1)] : 0,
-                    lz < 15 ? ids[static_cast<std::size_t>(index + 128)] : idIn(plusZ, lx, y, 0),
-                    lz > 0 ? ids[static_cast<std::size_t>(index - 128)] : idIn(minusZ, lx, y, 15),
+                    east[y],
+                    west[y],
+                    y < Chunk::kSizeY - 1 ? self[y + 1] : 0,
+                    y > 0 ? self[y - 1] : 0,
+                    south[y],
+                    north[y],
                 };
-                bool anyFace = false;
-                bool visible[6];
-                for (int face = 0; face < 6; ++face) {
-                    visible[face] = faceVisible(id, neighbours[face]);
-                    anyFace = anyFace || visible[face];
+                // Most cells are solid ground surrounded by solid ground.
+                if (kHiding.hides[id] && kHiding.hides[neighbours[0]] &&
+                    kHiding.hides[neighbours[1]] && kHiding.hides[neighbours[2]] &&
+                    kHiding.hides[neighbours[3]] && kHiding.hides[neighbours[4]] &&
+                    kHiding.hides[neighbours[5]]) {
+                    continue;
                 }
-                if (!anyFace) continue;
+                bool visible[6];
+                for (int face = 0; face < 6; ++face)
+                    visible[face] = faceVisible(id, neighbours[face]);
 
+                const int index = column + y;
                 const int data = Chunk::nibble(chunk->data(), index);
                 const int level = std::max(Chunk::nibble(chunk->skyLight(), index),
                                            Chunk::nibble(chunk->blockLight(), index));
