@@ -1,0 +1,184 @@
+"""The connection to a running game."""
+
+from __future__ import annotations
+
+import socket
+from typing import Optional
+
+from . import wire
+from .commands import Camera, Chat, Entity, Events, Player, World
+from .errors import CommandFailed, ConnectionClosed, ProtocolError, ReplyTimeout
+
+DEFAULT_HOST = "localhost"
+DEFAULT_PORT = 4711
+DEFAULT_TIMEOUT = 30.0
+
+# Replies are short; the longest is a list of block hits. Anything far longer
+# is not a reply of this game and must not fill memory.
+MAX_REPLY_BYTES = 16 * 1024 * 1024
+_RECEIVE_SIZE = 65536
+
+
+class Connection:
+    """One connection to the BRIX API of a running game.
+
+    The commands are grouped as the game names them: ``world.getBlock``
+    is ``connection.world.get_block``, ``camera.mode.setFollow`` is
+    ``connection.camera.mode.set_follow``. Coordinates are in blocks,
+    relative to the world's spawn point.
+
+    Commands that change the game are sent without waiting: the game
+    answers none of them, and runs them in the order they were sent.
+    Queries wait for their reply, so a query also tells that everything
+    sent before it has been done.
+
+    The game serves one connection at a time; a second script waits until
+    the first one disconnects. Use a connection from one thread at a time.
+
+    ``timeout`` (seconds, or None to wait forever) bounds the connect and
+    every wait for a reply or for the game to take a request.
+    """
+
+    def __init__(
+        self,
+        host: str = DEFAULT_HOST,
+        port: int = DEFAULT_PORT,
+        timeout: Optional[float] = DEFAULT_TIMEOUT,
+    ) -> None:
+        try:
+            self._socket: Optional[socket.socket] = socket.create_connection(
+                (host, port), timeout=timeout
+            )
+        except socket.timeout:
+            raise ReplyTimeout(f"no answer from {host}:{port} within {timeout} s") from None
+        except ConnectionRefusedError:
+            raise ConnectionRefusedError(
+                f"nothing listens on {host}:{port}: is the game running?"
+            ) from None
+        # Requests are tiny and a script waits for each reply: without this,
+        # Nagle's algorithm would hold back a query behind unacknowledged bytes.
+        self._socket.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self._pending = bytearray()
+        self.host = host
+        self.port = port
+        self.world = World(self)
+        self.player = Player(self)
+        self.entity = Entity(self)
+        self.camera = Camera(self)
+        self.chat = Chat(self)
+        self.events = Events(self)
+
+    # Life cycle.
+
+    def __enter__(self) -> Connection:
+        return self
+
+    def __exit__(self, *exc_info: object) -> None:
+        self.close()
+
+    def close(self) -> None:
+        """Close the connection. Requests already sent are still carried out."""
+        if self._socket is not None:
+            self._socket.close()
+            self._socket = None
+            self._pending.clear()
+
+    @property
+    def closed(self) -> bool:
+        return self._socket is None
+
+    @property
+    def timeout(self) -> Optional[float]:
+        return self._live_socket().gettimeout()
+
+    @timeout.setter
+    def timeout(self, seconds: Optional[float]) -> None:
+        self._live_socket().settimeout(seconds)
+
+    def fileno(self) -> int:
+        return self._live_socket().fileno()
+
+    # Requests.
+
+    def send(self, command: str, *args: object) -> None:
+        """Send a command that has no reply, built from its name and arguments.
+
+        Ints and finite floats are written as the game reads them; a text
+        argument must hold no comma and no line break.
+        """
+        self._send_line(wire.request_line(command, [wire.raw_arg(a) for a in args]))
+
+    def query(self, command: str, *args: object) -> str:
+        """Send a query built by hand and return its reply line.
+
+        Raises CommandFailed when the game answers "Fail".
+        """
+        return self._query(command, [wire.raw_arg(a) for a in args])
+
+    def sync(self) -> None:
+        """Wait until the game has carried out every request sent so far."""
+        self.world.get_player_ids()
+
+    # Used by the command groups, whose arguments are already checked.
+
+    def _send(self, command: str, args: list[str]) -> None:
+        self._send_line(wire.request_line(command, args))
+
+    def _query(self, command: str, args: list[str]) -> str:
+        line = wire.request_line(command, args)
+        self._send_line(line)
+        reply = self._read_line()
+        if reply == wire.FAIL:
+            raise CommandFailed(line.decode("utf-8").rstrip("\n"))
+        return reply
+
+    def _live_socket(self) -> socket.socket:
+        if self._socket is None:
+            raise ConnectionClosed("the connection is closed")
+        return self._socket
+
+    def _send_line(self, line: bytes) -> None:
+        sock = self._live_socket()
+        try:
+            sock.sendall(line)
+        except socket.timeout:
+            self.close()
+            raise ReplyTimeout("the game did not take the request in time") from None
+        except OSError as error:
+            self.close()
+            raise ConnectionClosed(f"the game closed the connection ({error})") from None
+
+    def _read_line(self) -> str:
+        sock = self._live_socket()
+        while True:
+            end = self._pending.find(b"\n")
+            if end >= 0:
+                line = bytes(self._pending[:end])
+                del self._pending[: end + 1]
+                if line.endswith(b"\r"):
+                    line = line[:-1]
+                return line.decode("utf-8", errors="replace")
+            if len(self._pending) > MAX_REPLY_BYTES:
+                self.close()
+                raise ProtocolError("reply longer than any the game sends")
+            try:
+                received = sock.recv(_RECEIVE_SIZE)
+            except socket.timeout:
+                self.close()
+                raise ReplyTimeout("no reply from the game within the timeout") from None
+            except OSError as error:
+                self.close()
+                raise ConnectionClosed(f"the game closed the connection ({error})") from None
+            if not received:
+                self.close()
+                raise ConnectionClosed("the game closed the connection")
+            self._pending += received
+
+
+def connect(
+    host: str = DEFAULT_HOST,
+    port: int = DEFAULT_PORT,
+    timeout: Optional[float] = DEFAULT_TIMEOUT,
+) -> Connection:
+    """Connect to a running game; use the result in a ``with`` block."""
+    return Connection(host, port, timeout)

@@ -1,0 +1,36 @@
+"""Exceptions raised by the Brixland client."""
+
+from __future__ import annotations
+
+
+class BrixError(Exception):
+    """Base class of every error this package raises on purpose."""
+
+
+class CommandFailed(BrixError):
+    """The game answered a query with "Fail".
+
+    The game says "Fail" when a query has the wrong number of arguments, an
+    argument it cannot read, or names an entity it does not know. The
+    connection stays usable.
+    """
+
+    def __init__(self, request: str) -> None:
+        super().__init__(f"the game answered Fail to {request}")
+        self.request = request
+
+
+class ConnectionClosed(BrixError, ConnectionError):
+    """The game closed the connection, or it was closed on this side."""
+
+
+class ReplyTimeout(BrixError, TimeoutError):
+    """The game did not answer (or take a request) within the timeout.
+
+    A reply may still arrive later and would then be read as the answer to
+    the next query, so the connection is closed when this is raised.
+    """
+
+
+class ProtocolError(BrixError):
+    """The game sent a reply this client cannot read."""

@@ -1,0 +1,78 @@
+"""How a connection behaves around the game: closing, timeouts, a game that goes away."""
+
+from __future__ import annotations
+
+import os
+import socket
+import unittest
+
+from fixtures import TEST_TIMEOUT, GameTestCase
+from gameserver import GameServer
+
+import brixland
+from brixland import ConnectionClosed, ReplyTimeout
+
+
+class ConnectionTest(GameTestCase):
+    def test_requests_go_out_without_delay(self) -> None:
+        game = self.connect()
+        probe = socket.socket(fileno=os.dup(game.fileno()))
+        try:
+            self.assertEqual(probe.getsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY), 1)
+        finally:
+            probe.close()
+
+    def test_context_manager_closes_the_connection(self) -> None:
+        with brixland.connect("127.0.0.1", self.port, timeout=TEST_TIMEOUT) as game:
+            self.assertFalse(game.closed)
+            game.world.get_block(0, 0, 0)
+        self.assertTrue(game.closed)
+        with self.assertRaises(ConnectionClosed):
+            game.world.get_block(0, 0, 0)
+        with self.assertRaises(ConnectionClosed):
+            game.world.set_block(0, 0, 0, 1)
+        game.close()  # closing twice is harmless
+
+    def test_a_second_script_waits_for_the_first(self) -> None:
+        first = self.connect()
+        first.world.get_block(0, 0, 0)
+        second = self.connect(timeout=0.5)
+        with self.assertRaises(ReplyTimeout):
+            second.world.get_block(0, 0, 0)
+        # A late reply would be read as the answer to the next query, so a
+        # timed-out connection is closed rather than reused.
+        self.assertTrue(second.closed)
+        first.close()
+        third = self.connect()
+        self.assertEqual(third.world.get_player_ids(), [0])
+
+    def test_timeout_can_be_changed(self) -> None:
+        game = self.connect(timeout=5)
+        self.assertEqual(game.timeout, 5)
+        game.timeout = None
+        self.assertIsNone(game.timeout)
+
+    def test_refused_connection_says_the_game_is_not_running(self) -> None:
+        with socket.create_server(("127.0.0.1", 0)) as placeholder:
+            free_port = placeholder.getsockname()[1]
+        with self.assertRaises(ConnectionRefusedError) as raised:
+            brixland.connect("127.0.0.1", free_port, timeout=TEST_TIMEOUT)
+        self.assertIn("is the game running?", str(raised.exception))
+
+
+class GameGoesAwayTest(unittest.TestCase):
+    def test_query_after_the_game_ended_raises_connection_closed(self) -> None:
+        server = GameServer(seed=42)
+        self.addCleanup(server.cleanup)
+        port = server.start()
+        game = brixland.connect("127.0.0.1", port, timeout=TEST_TIMEOUT)
+        self.addCleanup(game.close)
+        game.sync()
+        self.assertEqual(server.stop(), 0)
+        with self.assertRaises(ConnectionClosed):
+            game.world.get_block(0, 0, 0)
+        self.assertTrue(game.closed)
+
+
+if __name__ == "__main__":
+    unittest.main()
