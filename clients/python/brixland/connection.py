@@ -115,9 +115,20 @@ class Connection:
         """
         return self._query(command, [wire.raw_arg(a) for a in args])
 
-    def sync(self) -> None:
-        """Wait until the game has carried out every request sent so far."""
-        self.world.get_player_ids()
+    def sync(self, timeout: Optional[float] = None) -> None:
+        """Wait until the game has carried out every request sent so far.
+
+        Many block changes can keep the game busy for a long time, so this
+        waits as long as it takes unless a timeout (seconds) is given.
+        """
+        sock = self._live_socket()
+        usual = sock.gettimeout()
+        sock.settimeout(timeout)
+        try:
+            self.world.get_player_ids()
+        finally:
+            if self._socket is not None:
+                self._socket.settimeout(usual)
 
     # Used by the command groups, whose arguments are already checked.
 

@@ -60,7 +60,8 @@ class GameServer:
         self._process = subprocess.Popen(
             command, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True
         )
-        threading.Thread(target=self._read_output, daemon=True).start()
+        self._reader = threading.Thread(target=self._read_output, daemon=True)
+        self._reader.start()
         while self.port is None:
             try:
                 line = self._output_lines.get(timeout=START_TIMEOUT)
@@ -89,15 +90,25 @@ class GameServer:
         if self._process.poll() is None:
             self._process.send_signal(signal.SIGINT)
         try:
-            return self._process.wait(timeout=STOP_TIMEOUT)
+            code = self._process.wait(timeout=STOP_TIMEOUT)
         except subprocess.TimeoutExpired:
             self.kill()
             raise RuntimeError("the game did not end after SIGINT") from None
+        self._close_output()
+        return code
 
     def kill(self) -> None:
         if self._process is not None and self._process.poll() is None:
             self._process.kill()
             self._process.wait()
+        self._close_output()
+
+    def _close_output(self) -> None:
+        # The process has ended, so its output reaches its end soon.
+        if self._process is not None and self._process.stdout is not None:
+            self._reader.join(timeout=10)
+            if not self._reader.is_alive():
+                self._process.stdout.close()
 
     def cleanup(self) -> None:
         self.kill()

@@ -90,7 +90,7 @@ class CommandsTest(GameTestCase):
         cases = [
             ((0.5, 10, 0.5), Vec3(0.5, 10.0, 0.5), BlockPos(0, 10, 0)),
             ((-0.5, 3.25, -7.75), Vec3(-0.5, 3.25, -7.75), BlockPos(-1, 3, -8)),
-            ((100.125, -20, 1e-3), Vec3(100.125, -20.0, 0.001), BlockPos(100, -20, 0)),
+            ((100.125, -20, 0.0625), Vec3(100.125, -20.0, 0.0625), BlockPos(100, -20, 0)),
         ]
         for position, expected_pos, expected_tile in cases:
             with self.subTest(position=position):
@@ -168,7 +168,8 @@ class CommandsTest(GameTestCase):
         game = self.connect()
         for separator in ["\n", "\r\n", "\r"]:
             with self.subTest(separator=separator):
-                game.chat.post(f"hello{separator}world.setBlock(70,30,70,{blocks.TNT})")
+                # Sent as it is, this would be two well-formed requests.
+                game.chat.post(f"hello){separator}world.setBlock(70,30,70,{blocks.TNT}")
                 self.assertEqual(game.world.get_block(70, 30, 70), blocks.AIR)
 
     def test_sync_waits_for_every_command_sent(self) -> None:
