@@ -62,13 +62,13 @@ class ExamplesTest(GameTestCase):
             self.assertEqual(game.world.get_block(x, y, z), blocks.PLANKS)
 
     def test_sphere(self) -> None:
-        cx, cy, cz, radius = 30, 30, -40, 3
+        cx, cy, cz, radius = 30, 30, -40, 2
         with self.connect() as game:
             # The test needs open sky around the sphere.
             self.assertLess(game.world.get_height(cx, cz), cy - radius - 1)
         output = self.run_ok("sphere.py", "--radius", str(radius), "--block", str(blocks.GOLD_BLOCK),
                              "--at", str(cx), str(cy), str(cz))
-        self.assertIn(f"Drew a sphere of 123 blocks around {cx},{cy},{cz}", output)
+        self.assertIn(f"Drew a sphere of 33 blocks around {cx},{cy},{cz}", output)
         with self.connect() as game:
             for dx in range(-radius - 1, radius + 2):
                 for dy in range(-radius - 1, radius + 2):
