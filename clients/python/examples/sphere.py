@@ -15,7 +15,9 @@ import brixland  # noqa: E402
 from brixland import blocks  # noqa: E402
 
 
-def draw_sphere(game: brixland.Connection, cx: int, cy: int, cz: int, radius: int, block_id: int) -> int:
+def draw_sphere(
+    game: brixland.Connection, cx: int, cy: int, cz: int, radius: int, block_id: int
+) -> int:
     """Set every block whose centre lies within `radius` of (cx, cy, cz); return their number.
 
     Every changed block makes the game recompute its light, so a large

@@ -115,7 +115,9 @@ class GameServer:
         self._folder.cleanup()
 
 
-def run_example(name: str, port: int, *args: str, timeout: float = 300.0) -> subprocess.CompletedProcess:
+def run_example(
+    name: str, port: int, *args: str, timeout: float = 300.0
+) -> subprocess.CompletedProcess:
     """Run one example script as a user would, against the game on `port`."""
     return subprocess.run(
         [sys.executable, str(EXAMPLES_DIR / name), "--port", str(port), *args],

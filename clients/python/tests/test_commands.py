@@ -75,7 +75,8 @@ class CommandsTest(GameTestCase):
                         for z in range(low[2] - 1, high[2] + 2):
                             inside = all(lo <= v <= hi for lo, v, hi in zip(low, (x, y, z), high))
                             expected = Block(block_id, data or 0) if inside else Block(0, 0)
-                            self.assertEqual(game.world.get_block_with_data(x, y, z), expected, (x, y, z))
+                            actual = game.world.get_block_with_data(x, y, z)
+                            self.assertEqual(actual, expected, (x, y, z))
 
     def test_height_follows_a_tower(self) -> None:
         game = self.connect()
@@ -124,7 +125,8 @@ class CommandsTest(GameTestCase):
 
     def test_fail_from_malformed_queries(self) -> None:
         game = self.connect()
-        for request in [("world.getBlock", 1, 2), ("player.getPos", 1), ("world.getHeight", 1, 2, 3)]:
+        malformed = [("world.getBlock", 1, 2), ("player.getPos", 1), ("world.getHeight", 1, 2, 3)]
+        for request in malformed:
             with self.subTest(request=request), self.assertRaises(CommandFailed):
                 game.query(*request)
         self.assertEqual(game.query("world.getBlock", 0, -1, 0), str(blocks.GRASS))
@@ -181,7 +183,8 @@ class CommandsTest(GameTestCase):
         # sees the world exactly as the game left it.
         game.close()
         with brixland.connect("127.0.0.1", self.port, timeout=60) as other:
-            self.assertEqual([other.world.get_block(80 + i, 30, 80) for i in range(20)], [blocks.STONE] * 20)
+            row = [other.world.get_block(80 + i, 30, 80) for i in range(20)]
+            self.assertEqual(row, [blocks.STONE] * 20)
 
 
 def silent_commands(game: brixland.Connection) -> List[tuple]:

@@ -66,8 +66,10 @@ class ExamplesTest(GameTestCase):
         with self.connect() as game:
             # The test needs open sky around the sphere.
             self.assertLess(game.world.get_height(cx, cz), cy - radius - 1)
-        output = self.run_ok("sphere.py", "--radius", str(radius), "--block", str(blocks.GOLD_BLOCK),
-                             "--at", str(cx), str(cy), str(cz))
+        output = self.run_ok(
+            "sphere.py", "--radius", str(radius), "--block", str(blocks.GOLD_BLOCK),
+            "--at", str(cx), str(cy), str(cz),
+        )  # fmt: skip
         self.assertIn(f"Drew a sphere of 33 blocks around {cx},{cy},{cz}", output)
         with self.connect() as game:
             for dx in range(-radius - 1, radius + 2):
@@ -83,11 +85,13 @@ class ExamplesTest(GameTestCase):
         x, z = -60, -60
         with self.connect() as game:
             y = game.world.get_height(x, z) - 1
-            region = [(x + dx, y + dy, z + dz) for dx in range(-4, 5) for dy in range(-4, 5) for dz in range(-4, 5)]
+            span = range(-4, 5)
+            region = [(x + dx, y + dy, z + dz) for dx in span for dy in span for dz in span]
             before = [game.world.get_block_with_data(*p) for p in region]
         output = self.run_ok("checkpoint.py", "--at", str(x), str(z), "--pause", "0")
         self.assertIn(
-            f"Block at {x},{y},{z}: before {before[len(region) // 2].id}, during 0, after restore", output
+            f"Block at {x},{y},{z}: before {before[len(region) // 2].id}, during 0, after restore",
+            output,
         )
         with self.connect() as game:
             self.assertEqual([game.world.get_block_with_data(*p) for p in region], before)

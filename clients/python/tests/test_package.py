@@ -19,13 +19,15 @@ class InstallTest(GameTestCase):
         self.addCleanup(shutil.rmtree, work)
         # pip builds inside the source folder; a copy keeps the tree clean.
         source = work / "source"
-        shutil.copytree(CLIENT_DIR, source, ignore=shutil.ignore_patterns("__pycache__", "tests", "examples"))
+        skipped = shutil.ignore_patterns("__pycache__", "tests", "examples")
+        shutil.copytree(CLIENT_DIR, source, ignore=skipped)
         environment = work / "env"
         venv.EnvBuilder(with_pip=True, system_site_packages=True).create(environment)
         python = environment / "bin" / "python"
 
         install = subprocess.run(
-            [str(python), "-m", "pip", "install", "--no-index", "--no-build-isolation", "--no-deps", str(source)],
+            [str(python), "-m", "pip", "install", "--no-index", "--no-build-isolation",
+             "--no-deps", str(source)],
             capture_output=True, text=True, timeout=300,
         )  # fmt: skip
         self.assertEqual(install.returncode, 0, install.stdout + install.stderr)
@@ -38,7 +40,9 @@ class InstallTest(GameTestCase):
             "    print(game.world.get_player_ids())\n"
         )
         # Run from an empty folder so that only the installed copy can be found.
-        used = subprocess.run([str(python), "-c", script], capture_output=True, text=True, timeout=120, cwd=work)
+        used = subprocess.run(
+            [str(python), "-c", script], capture_output=True, text=True, timeout=120, cwd=work
+        )
         self.assertEqual(used.returncode, 0, used.stderr)
         self.assertEqual(used.stdout.splitlines(), ["True True", "[0]"])
 

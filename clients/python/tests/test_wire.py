@@ -14,7 +14,8 @@ from brixland import Block, BlockHit, BlockPos, ProtocolError, Vec3, wire  # noq
 
 class ArgumentTextTest(unittest.TestCase):
     def test_int_arguments(self) -> None:
-        for value, text in [(0, "0"), (-1, "-1"), (2**31 - 1, "2147483647"), (-(2**31), "-2147483648")]:
+        cases = [(0, "0"), (-1, "-1"), (2**31 - 1, "2147483647"), (-(2**31), "-2147483648")]
+        for value, text in cases:
             with self.subTest(value=value):
                 self.assertEqual(wire.int_arg(value), text)
 
@@ -64,9 +65,13 @@ class ArgumentTextTest(unittest.TestCase):
         self.assertEqual(wire.name_arg("world_immutable"), "world_immutable")
 
     def test_request_line(self) -> None:
-        self.assertEqual(wire.request_line("world.getBlock", ["1", "-2", "3"]), b"world.getBlock(1,-2,3)\n")
+        self.assertEqual(
+            wire.request_line("world.getBlock", ["1", "-2", "3"]), b"world.getBlock(1,-2,3)\n"
+        )
         self.assertEqual(wire.request_line("events.clear", []), b"events.clear()\n")
-        self.assertEqual(wire.request_line("chat.post", ["h\u00e9"]), "chat.post(h\u00e9)\n".encode())
+        self.assertEqual(
+            wire.request_line("chat.post", ["h\u00e9"]), "chat.post(h\u00e9)\n".encode()
+        )
         for bad in ["", "world.getBlock(", "a b", "x\n", "1abc"]:
             with self.subTest(name=bad), self.assertRaises(ValueError):
                 wire.request_line(bad, [])
