@@ -104,15 +104,22 @@ class Connection:
         """Send a command that has no reply, built from its name and arguments.
 
         Ints and finite floats are written as the game reads them; a text
-        argument must hold no comma and no line break.
+        argument must hold no comma and no line break. A query sent this way
+        would leave its reply behind to be misread later, so it is refused.
         """
+        if command in wire.QUERIES:
+            raise ValueError(f"{command} has a reply: use query()")
         self._send_line(wire.request_line(command, [wire.raw_arg(a) for a in args]))
 
     def query(self, command: str, *args: object) -> str:
         """Send a query built by hand and return its reply line.
 
-        Raises CommandFailed when the game answers "Fail".
+        Raises CommandFailed when the game answers "Fail". A command that
+        the game never answers would only wait for the timeout, so it is
+        refused.
         """
+        if command in wire.COMMANDS_WITHOUT_REPLY:
+            raise ValueError(f"{command} has no reply: use send()")
         return self._query(command, [wire.raw_arg(a) for a in args])
 
     def sync(self, timeout: Optional[float] = None) -> None:

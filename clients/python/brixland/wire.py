@@ -24,6 +24,43 @@ INT32_MAX = 2**31 - 1
 
 FAIL = "Fail"
 
+# The commands that answer; every other command of the game answers nothing.
+QUERIES = frozenset(
+    {
+        "player.getPos",
+        "player.getTile",
+        "world.getBlock",
+        "world.getBlockWithData",
+        "world.getHeight",
+        "world.getPlayerIds",
+        "entity.getPos",
+        "entity.getTile",
+        "events.block.hits",
+    }
+)
+COMMANDS_WITHOUT_REPLY = frozenset(
+    {
+        "player.setPos",
+        "player.setTile",
+        "player.setting",
+        "world.setBlock",
+        "world.setBlocks",
+        "world.setting",
+        "world.checkpoint.save",
+        "world.checkpoint.restore",
+        "entity.setPos",
+        "entity.setTile",
+        "chat.post",
+        "camera.setPos",
+        "camera.mode.setNormal",
+        "camera.mode.setThirdPerson",
+        "camera.mode.setFollow",
+        "camera.mode.setFixed",
+        "camera.mode.setPos",
+        "events.clear",
+    }
+)
+
 _LINE_BREAKS = re.compile(r"\r\n|\r|\n")
 _COMMAND_NAME = re.compile(r"[A-Za-z][A-Za-z0-9_.]*")
 _INT = re.compile(r"-?[0-9]+")

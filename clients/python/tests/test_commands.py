@@ -136,6 +136,12 @@ class CommandsTest(GameTestCase):
         game.send("world.setBlock", 40, 30, 40, blocks.GLASS)
         self.assertEqual(game.query("world.getBlockWithData", 40, 30, 40), f"{blocks.GLASS},0")
         self.assertEqual(game.query("world.getPlayerIds"), "0")
+        # Mixing the two up would leave the connection out of step.
+        with self.assertRaises(ValueError):
+            game.send("world.getBlock", 40, 30, 40)
+        with self.assertRaises(ValueError):
+            game.query("world.setBlock", 40, 30, 40, blocks.STONE)
+        self.assertEqual(game.world.get_block(40, 30, 40), blocks.GLASS)
 
     def test_checkpoint_restores_blocks_and_player(self) -> None:
         game = self.connect()
