@@ -239,7 +239,14 @@ Framebuffer renderFrameWithThreads(const world::World& world, const Camera& came
         framebuffer.pixels[i * 4 + 2] = kSkyB;
         framebuffer.pixels[i * 4 + 3] = 255;
     }
-    DepthBuffer depthBuffer(pixelCount, std::numeric_limits<float>::infinity());
+    // The depth buffer is filled afresh on every call, but its memory stays
+    // with the calling thread: a fresh 1.6 MB block each frame costs the
+    // kernel's page faults and zeroing, which took longer than drawing.
+    // (A plain reference: the helper threads must use this thread's buffer,
+    // not their own thread_local one.)
+    thread_local DepthBuffer scratchDepth;
+    DepthBuffer& depthBuffer = scratchDepth;
+    depthBuffer.assign(pixelCount, std::numeric_limits<float>::infinity());
 
     // Mesh and project the columns, several at a time; each column keeps
     // its own lists so the drawing order stays column by column.
