@@ -105,13 +105,16 @@ BENCHMARK(BM_ProjectNineColumns)
 // driver additionally drops the ones that cannot touch the screen).
 void BM_RasterizeOpaque(benchmark::State& state) {
     const auto triangles = spawnTriangles(static_cast<int>(state.range(0)));
+    // The buffers are reset, not reallocated, so that page faults of fresh
+    // memory do not count as drawing time.
+    render::Framebuffer frame;
+    frame.width = kWidth;
+    frame.height = kHeight;
+    render::DepthBuffer depth;
     for (auto _ : state) {
-        render::Framebuffer frame;
-        frame.width = kWidth;
-        frame.height = kHeight;
         frame.pixels.assign(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
-        render::DepthBuffer depth(static_cast<std::size_t>(kWidth) * kHeight,
-                                  std::numeric_limits<float>::infinity());
+        depth.assign(static_cast<std::size_t>(kWidth) * kHeight,
+                     std::numeric_limits<float>::infinity());
         for (const auto& triangle : triangles)
             render::rasterizeTriangle(frame, depth, triangle, false, true);
         benchmark::DoNotOptimize(frame.pixels.data());
