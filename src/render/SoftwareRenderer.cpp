@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <system_error>
 #include <thread>
 
 #include "render/RenderConstants.h"
@@ -90,8 +91,18 @@ template <typename Work>
 void runOnThreads(int threads, const Work& work) {
     std::vector<std::thread> helpers;
     helpers.reserve(static_cast<std::size_t>(threads > 1 ? threads - 1 : 0));
-    for (int t = 1; t < threads; ++t) helpers.emplace_back([&work, t] { work(t); });
+    int inlineFrom = threads;
+    for (int t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back([&work, t] { work(t); });
+        } catch (const std::system_error&) {
+            // No thread to be had: this thread does the remaining shares.
+            inlineFrom = t;
+            break;
+        }
+    }
     work(0);
+    for (int t = inlineFrom; t < threads; ++t) work(t);
     for (std::thread& helper : helpers) helper.join();
 }
 
