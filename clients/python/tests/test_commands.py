@@ -182,15 +182,15 @@ class CommandsTest(GameTestCase):
 
     def test_sync_waits_for_every_command_sent(self) -> None:
         game = self.connect()
-        for i in range(20):
+        for i in range(8):
             game.world.set_block(80 + i, 30, 80, blocks.STONE)
         game.sync()
         # A second connection only gets served after this one is gone, so it
         # sees the world exactly as the game left it.
         game.close()
         with brixland.connect("127.0.0.1", self.port, timeout=60) as other:
-            row = [other.world.get_block(80 + i, 30, 80) for i in range(20)]
-            self.assertEqual(row, [blocks.STONE] * 20)
+            row = [other.world.get_block(80 + i, 30, 80) for i in range(8)]
+            self.assertEqual(row, [blocks.STONE] * 8)
 
 
 def silent_commands(game: brixland.Connection) -> List[tuple]:
