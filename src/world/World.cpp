@@ -45,9 +45,26 @@ void World::setBlock(BlockPos pos, const Block& block) {
     if (it == chunks_.end()) {
         if (block.id == 0) return;
         it = chunks_.try_emplace(chunkPos, chunkPos).first;
+        ++chunkSetVersion_;
     }
     it->second.setBlock(localPosOf(pos), block);
+    if (it->second.isEmpty()) {
+        chunks_.erase(it);
+        ++chunkSetVersion_;
+    }
+}
+
+void World::clear() {
+    chunks_.clear();
+    ++chunkSetVersion_;
+}
+
+void World::buildChunk(ChunkPos pos, const std::function<void(Chunk&)>& fill) {
+    chunks_.erase(pos);
+    auto it = chunks_.try_emplace(pos, pos).first;
+    fill(it->second);
     if (it->second.isEmpty()) chunks_.erase(it);
+    ++chunkSetVersion_;
 }
 
 int World::getHeight(int x, int z) const {
