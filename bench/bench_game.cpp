@@ -100,6 +100,10 @@ void BM_SetBlocksWholeArea(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["peak_growth_MB"] = static_cast<double>(peakGrowthKb) / 1024.0;
+    GameState game;
+    game.setBlocks(0, 0, 0, 255, 127, 255, 1, 0);
+    state.counters["changes_MB"] =
+        static_cast<double>(game.changes().memoryBytes()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_SetBlocksWholeArea)->Unit(benchmark::kMillisecond)->Iterations(3);
 

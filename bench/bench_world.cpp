@@ -1,6 +1,8 @@
-// Terrain generation and full light rebuilds.
+// Terrain generation (over an existing world, as a new game does, and into an
+// empty one) and full light rebuilds.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <random>
 
 #include "world/LightEngine.h"
@@ -19,6 +21,19 @@ void BM_GenerateWorld(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GenerateWorld)->Unit(benchmark::kMillisecond);
+
+// Into a new, empty World each time: every chunk is fresh memory.
+void BM_GenerateWorldFresh(benchmark::State& state) {
+    for (auto _ : state) {
+        auto world = std::make_unique<World>();
+        brix::world::generateWorld(*world, 12345);
+        benchmark::DoNotOptimize(world->chunks().size());
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GenerateWorldFresh)->Unit(benchmark::kMillisecond);
 
 void BM_RebuildGenerated(benchmark::State& state) {
     World world;

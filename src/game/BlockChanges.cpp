@@ -63,6 +63,16 @@ std::optional<Block> BlockChanges::find(std::uint32_t key) const {
     return row->value(key & 0xFF);
 }
 
+std::size_t BlockChanges::memoryBytes() const {
+    std::size_t bytes = rows_.capacity() * sizeof(rows_[0]);
+    for (const auto& row : rows_) {
+        if (!row) continue;
+        bytes += sizeof(Row);
+        if (row->values) bytes += sizeof(*row->values);
+    }
+    return bytes + outside_.size() * (sizeof(std::pair<const std::uint32_t, Block>) + 16);
+}
+
 void BlockChanges::clear() {
     rows_.clear();
     rows_.shrink_to_fit();

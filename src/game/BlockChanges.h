@@ -44,6 +44,8 @@ public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     void clear();
+    // Heap bytes held for the entries (rows, their values, the side table).
+    std::size_t memoryBytes() const;
 
     template <typename Callback>  // Callback(std::uint32_t key, const Block& block)
     void forEach(Callback&& callback) const {

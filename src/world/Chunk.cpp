@@ -37,6 +37,16 @@ void Chunk::setBlock(BlockPos local, const Block& block) {
     }
 }
 
+void Chunk::clear() {
+    ids_.fill(0);
+    data_.fill(0);
+    skyLight_.fill(0);
+    blockLight_.fill(0);
+    heightMap_.fill(0);
+    nonAirCount_ = 0;
+    emitterCount_ = 0;
+}
+
 void Chunk::fillColumn(int x, int z, const std::array<std::uint8_t, kSizeY>& columnIds) {
     if (x < 0 || x >= kSizeX || z < 0 || z >= kSizeZ) return;
     const auto& emission = lightProperties().emission;

@@ -22,6 +22,8 @@ public:
     explicit Chunk(ChunkPos position) : position_(position) {}
 
     ChunkPos position() const { return position_; }
+    // Back to all zero, as constructed, keeping the position.
+    void clear();
 
     Block getBlock(BlockPos local) const;
     void setBlock(BlockPos local, const Block& block);

@@ -72,7 +72,12 @@ void RandomLevelSource::fillChunk(Chunk& chunk) const {
 }
 
 void generateWorld(World& world, std::uint32_t seed) {
-    world.clear();
+    // Same as clearing the world first, but the chunks of the area keep
+    // their memory: buildChunk starts each of them from zero.
+    world.eraseChunksIf([](const Chunk& chunk) {
+        const ChunkPos pos = chunk.position();
+        return pos.x < 0 || pos.x >= kGameChunks || pos.z < 0 || pos.z >= kGameChunks;
+    });
     const RandomLevelSource source(seed);
     for (int cx = 0; cx < kGameChunks; ++cx)
         for (int cz = 0; cz < kGameChunks; ++cz)

@@ -59,9 +59,15 @@ void World::clear() {
     ++chunkSetVersion_;
 }
 
+void World::eraseChunksIf(const std::function<bool(const Chunk&)>& remove) {
+    const auto erased =
+        std::erase_if(chunks_, [&](const auto& entry) { return remove(entry.second); });
+    if (erased > 0) ++chunkSetVersion_;
+}
+
 void World::buildChunk(ChunkPos pos, const std::function<void(Chunk&)>& fill) {
-    chunks_.erase(pos);
-    auto it = chunks_.try_emplace(pos, pos).first;
+    auto [it, inserted] = chunks_.try_emplace(pos, pos);
+    if (!inserted) it->second.clear();
     fill(it->second);
     if (it->second.isEmpty()) chunks_.erase(it);
     ++chunkSetVersion_;

@@ -42,9 +42,12 @@ public:
     void forEachChunk(const std::function<void(Chunk&)>& callback);
     void clear();
 
-    // Replaces the chunk at pos by a new zero chunk that fill writes; the chunk
-    // is kept only when fill leaves a non-air block in it.
+    // Replaces the chunk at pos by a zero chunk that fill writes (reusing the
+    // old chunk's memory); the chunk is kept only when fill leaves a non-air
+    // block in it.
     void buildChunk(ChunkPos pos, const std::function<void(Chunk&)>& fill);
+    // Removes every chunk for which remove returns true.
+    void eraseChunksIf(const std::function<bool(const Chunk&)>& remove);
 
     // Changes whenever a chunk is created or removed, so callers can tell
     // whether the set of chunks stayed the same across an edit.

@@ -113,18 +113,21 @@ private:
     int lastY_ = 64;
 };
 
-TEST(LightUpdate, SmallWorldMatchesRebuildAfterEveryEdit) {
-    for (const std::uint32_t seed : {1u, 2u, 3u}) {
-        GameState state;
-        state.setBlocks(0, 0, 0, 47, 0, 47, 1, 0);  // 3 x 3 chunks
-        EditGenerator edits(seed, 3);
-        for (int step = 0; step < 400; ++step) {
-            const std::string what = edits.apply(state);
-            ASSERT_TRUE(lightIsComplete(state, step % 100 == 0))
-                << "seed " << seed << " step " << step << ": " << what;
-        }
+class LightUpdateSequence : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(LightUpdateSequence, SmallWorldMatchesRebuildAfterEveryEdit) {
+    const std::uint32_t seed = GetParam();
+    GameState state;
+    state.setBlocks(0, 0, 0, 47, 0, 47, 1, 0);  // 3 x 3 chunks
+    EditGenerator edits(seed, 3);
+    for (int step = 0; step < 300; ++step) {
+        const std::string what = edits.apply(state);
+        ASSERT_TRUE(lightIsComplete(state, step % 100 == 0))
+            << "seed " << seed << " step " << step << ": " << what;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LightUpdateSequence, ::testing::Values(1u, 2u, 3u, 4u));
 
 TEST(LightUpdate, GeneratedWorldMatchesRebuildAfterEveryEdit) {
     GameState state;

@@ -3,6 +3,7 @@
 #include <climits>
 #include <map>
 
+#include "world/LightEngine.h"
 #include "world/RandomLevelSource.h"
 #include "world/ReferenceWorld.h"
 
@@ -125,6 +126,9 @@ TEST(Terrain, RegeneratingDiscardsTheOldWorld) {
     World world;
     world.setBlock({-100, 3, -100}, {1, 0});
     world.setBlock({10, 100, 10}, {50, 0});
+    generateWorld(world, 0);
+    world.setBlock({10, 100, 10}, {50, 0});
+    LightEngine().rebuild(world);  // chunks reused by the next generation hold light
     generateWorld(world, 1);
     EXPECT_TRUE(reference::sameWorld(generated(1), world));
     EXPECT_FALSE(world.hasChunkAt({-100, 3, -100}));
