@@ -1,9 +1,13 @@
 #pragma once
 
+#include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "world/Types.h"
 
@@ -17,28 +21,62 @@ inline std::uint32_t packedPos(std::int32_t x, std::int32_t y, std::int32_t z) {
 
 // Every block position written since the world was generated, with the last
 // value written exactly as it was passed (not reduced to 8 and 4 bits).
-// Iteration order is unspecified.
+// Iteration order is unspecified (it happens to be ascending keys).
+//
+// Scripts write whole boxes, so entries are kept in rows of 256 keys (one x
+// row at a given y and z) with a bitmap of the keys present; a row whose
+// entries all hold one value stores it once. The whole game area written
+// with one value costs about 2 MB instead of a map node per cell.
 class BlockChanges {
 public:
-    void set(std::uint32_t key, const Block& block) { entries_[key] = block; }
-    std::optional<Block> find(std::uint32_t key) const {
-        const auto it = entries_.find(key);
-        if (it == entries_.end()) return std::nullopt;
-        return it->second;
-    }
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    void clear() { entries_.clear(); }
+    // Keys of the game area; larger keys are kept too, in a side table.
+    static constexpr std::uint32_t kAreaKeys = 1u << 23;
+
+    BlockChanges() = default;
+    BlockChanges(const BlockChanges& other);
+    BlockChanges& operator=(const BlockChanges& other);
+    BlockChanges(BlockChanges&&) noexcept = default;
+    BlockChanges& operator=(BlockChanges&&) noexcept = default;
+    ~BlockChanges() = default;
+
+    void set(std::uint32_t key, const Block& block);
+    std::optional<Block> find(std::uint32_t key) const;
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear();
+    // Heap bytes held for the entries (rows, their values, the side table).
+    std::size_t memoryBytes() const;
 
     template <typename Callback>  // Callback(std::uint32_t key, const Block& block)
     void forEach(Callback&& callback) const {
-        for (const auto& [key, block] : entries_) callback(key, block);
+        for (std::size_t r = 0; r < rows_.size(); ++r) {
+            const Row* row = rows_[r].get();
+            if (!row) continue;
+            const std::uint32_t base = static_cast<std::uint32_t>(r) << 8;
+            for (std::uint32_t i = 0; i < kRowKeys; ++i)
+                if (row->present[i]) callback(base | i, row->value(i));
+        }
+        for (const auto& [key, block] : outside_) callback(key, block);
     }
 
-    friend bool operator==(const BlockChanges&, const BlockChanges&) = default;
+    friend bool operator==(const BlockChanges& a, const BlockChanges& b);
 
 private:
-    std::unordered_map<std::uint32_t, Block> entries_;
+    static constexpr std::uint32_t kRowKeys = 256;
+    static constexpr std::uint32_t kRows = kAreaKeys / kRowKeys;
+
+    struct Row {
+        std::bitset<kRowKeys> present;
+        Block uniform;  // the value of every present entry while values is null
+        std::unique_ptr<std::array<Block, kRowKeys>> values;
+
+        const Block& value(std::uint32_t i) const { return values ? (*values)[i] : uniform; }
+        void set(std::uint32_t i, const Block& block);
+    };
+
+    std::vector<std::unique_ptr<Row>> rows_;  // empty until the first write
+    std::unordered_map<std::uint32_t, Block> outside_;
+    std::size_t size_ = 0;
 };
 
 }  // namespace brix::game

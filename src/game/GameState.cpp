@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "world/BlockProperties.h"
 #include "world/RandomLevelSource.h"
 
 namespace brix::game {
@@ -50,19 +51,45 @@ std::int32_t GameState::getBlockData(std::int32_t x, std::int32_t y, std::int32_
     return world_.getBlock({x, y, z}).data;
 }
 
-bool GameState::writeCell(std::int32_t x, std::int32_t y, std::int32_t z, const Block& block) {
+namespace {
+
+// Light depends on a stored id only through its opacity and emission.
+bool sameLight(std::int32_t storedId, std::int32_t newId) {
+    const world::LightProperties& properties = world::lightProperties();
+    const auto a = static_cast<std::size_t>(storedId & 0xFF);
+    const auto b = static_cast<std::size_t>(newId & 0xFF);
+    return properties.opacity[a] == properties.opacity[b] &&
+           properties.emission[a] == properties.emission[b];
+}
+
+}  // namespace
+
+GameState::CellWrite GameState::writeCell(std::int32_t x, std::int32_t y, std::int32_t z,
+                                          const Block& block) {
     const Block old = world_.getBlock({x, y, z});
     world_.setBlock({x, y, z}, block);
     changes_.set(packedPos(x, y, z), block);
     // Compare the requested values with the stored ones: writing id 300 over
     // a stored 44 counts as a change.
-    return old != block;
+    return {old != block, !sameLight(old.id, block.id)};
+}
+
+void GameState::relight(std::uint64_t chunkSetBefore, BlockPos boxMin, BlockPos boxMax) {
+    // Light flows only through existing chunks, so a created or removed chunk
+    // changes the paths everywhere: recompute everything then.
+    if (world_.chunkSetVersion() != chunkSetBefore)
+        lightEngine_.rebuild(world_);
+    else
+        lightEngine_.update(world_, boxMin, boxMax);
 }
 
 void GameState::setBlock(std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t id,
                          std::int32_t data) {
     if (!inGameArea(x, y, z)) return;
-    if (writeCell(x, y, z, {id, data})) lightEngine_.rebuild(world_);
+    const std::uint64_t chunkSetBefore = world_.chunkSetVersion();
+    const CellWrite write = writeCell(x, y, z, {id, data});
+    if (write.changed && (write.lightChanged || world_.chunkSetVersion() != chunkSetBefore))
+        relight(chunkSetBefore, {x, y, z}, {x, y, z});
 }
 
 void GameState::setBlocks(std::int32_t x1, std::int32_t y1, std::int32_t z1, std::int32_t x2,
@@ -71,12 +98,20 @@ void GameState::setBlocks(std::int32_t x1, std::int32_t y1, std::int32_t z1, std
     const std::int32_t minY = std::max(std::min(y1, y2), 0), maxY = std::min(std::max(y1, y2), 127);
     const std::int32_t minZ = std::max(std::min(z1, z2), 0), maxZ = std::min(std::max(z1, z2), 255);
     if (minX > maxX || minY > maxY || minZ > maxZ) return;
+    const std::uint64_t chunkSetBefore = world_.chunkSetVersion();
     bool changed = false;
-    for (std::int32_t x = minX; x <= maxX; ++x)
-        for (std::int32_t z = minZ; z <= maxZ; ++z)
-            for (std::int32_t y = minY; y <= maxY; ++y)
-                changed = writeCell(x, y, z, {id, data}) || changed;
-    if (changed) lightEngine_.rebuild(world_);
+    bool lightChanged = false;
+    for (std::int32_t x = minX; x <= maxX; ++x) {
+        for (std::int32_t z = minZ; z <= maxZ; ++z) {
+            for (std::int32_t y = minY; y <= maxY; ++y) {
+                const CellWrite write = writeCell(x, y, z, {id, data});
+                changed = changed || write.changed;
+                lightChanged = lightChanged || write.lightChanged;
+            }
+        }
+    }
+    if (changed && (lightChanged || world_.chunkSetVersion() != chunkSetBefore))
+        relight(chunkSetBefore, {minX, minY, minZ}, {maxX, maxY, maxZ});
 }
 
 std::int32_t GameState::getHeight(std::int32_t x, std::int32_t z) const {

@@ -92,9 +92,17 @@ private:
         BlockChanges changes;
     };
 
+    struct CellWrite {
+        bool changed;       // the stored block differed from the requested one
+        bool lightChanged;  // and its opacity or emission differed too
+    };
+
     bool isWorldImmutable() const;
-    // Writes one cell and records it; true when the stored block differed.
-    bool writeCell(std::int32_t x, std::int32_t y, std::int32_t z, const Block& block);
+    // Writes one cell and records it.
+    CellWrite writeCell(std::int32_t x, std::int32_t y, std::int32_t z, const Block& block);
+    // Brings the light up to date after writes inside the box; equal to a
+    // full rebuild, but local unless a chunk was created or removed.
+    void relight(std::uint64_t chunkSetBefore, BlockPos boxMin, BlockPos boxMax);
 
     std::uint32_t seed_ = 0;
     bool generated_ = false;

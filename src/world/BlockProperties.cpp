@@ -52,3 +52,30 @@ const BlockProperties& blockProperties(std::int32_t id) {
 }
 
 }  // namespace brix::world
+
+namespace brix::world {
+
+namespace {
+
+std::uint8_t clampLevel(std::int32_t value) {
+    return static_cast<std::uint8_t>(value < 0 ? 0 : (value > 15 ? 15 : value));
+}
+
+LightProperties makeLightProperties() {
+    LightProperties table{};
+    for (int id = 0; id < 256; ++id) {
+        const BlockProperties& properties = blockProperties(id);
+        table.opacity[static_cast<std::size_t>(id)] = clampLevel(properties.opacity);
+        table.emission[static_cast<std::size_t>(id)] = clampLevel(properties.emission);
+    }
+    return table;
+}
+
+}  // namespace
+
+const LightProperties& lightProperties() {
+    static const LightProperties table = makeLightProperties();
+    return table;
+}
+
+}  // namespace brix::world

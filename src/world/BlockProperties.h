@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace brix::world {
@@ -13,5 +14,13 @@ struct BlockProperties {
 
 // The constant record of an id; unknown ids (negative ones too) are opaque and solid.
 const BlockProperties& blockProperties(std::int32_t id);
+
+// Opacity and emission of every stored id (0..255), clamped to the light
+// range 0..15, as the light engine reads them. Built once from blockProperties.
+struct LightProperties {
+    std::array<std::uint8_t, 256> opacity;
+    std::array<std::uint8_t, 256> emission;
+};
+const LightProperties& lightProperties();
 
 }  // namespace brix::world

@@ -1,5 +1,7 @@
 #include "world/Chunk.h"
 
+#include <algorithm>
+
 namespace brix::world {
 
 Block Chunk::getBlock(BlockPos local) const {
@@ -15,6 +17,8 @@ void Chunk::setBlock(BlockPos local, const Block& block) {
     const auto newId = static_cast<std::uint8_t>(block.id & 0xFF);
     if (oldId == 0 && newId != 0) ++nonAirCount_;
     if (oldId != 0 && newId == 0) --nonAirCount_;
+    const auto& emission = lightProperties().emission;
+    emitterCount_ = emitterCount_ - (emission[oldId] != 0) + (emission[newId] != 0);
     ids_[i] = newId;
     setNibble(data_, i, static_cast<std::uint8_t>(block.data & 0xF));
 
@@ -31,6 +35,34 @@ void Chunk::setBlock(BlockPos local, const Block& block) {
             }
         }
     }
+}
+
+void Chunk::clear() {
+    ids_.fill(0);
+    data_.fill(0);
+    skyLight_.fill(0);
+    blockLight_.fill(0);
+    heightMap_.fill(0);
+    nonAirCount_ = 0;
+    emitterCount_ = 0;
+}
+
+void Chunk::fillColumn(int x, int z, const std::array<std::uint8_t, kSizeY>& columnIds) {
+    if (x < 0 || x >= kSizeX || z < 0 || z >= kSizeZ) return;
+    const auto& emission = lightProperties().emission;
+    const int base = cellIndex(x, 0, z);
+    int top = 0;
+    for (int y = 0; y < kSizeY; ++y) {
+        const std::uint8_t oldId = ids_[base + y];
+        const std::uint8_t newId = columnIds[y];
+        nonAirCount_ = nonAirCount_ - (oldId != 0) + (newId != 0);
+        emitterCount_ = emitterCount_ - (emission[oldId] != 0) + (emission[newId] != 0);
+        ids_[base + y] = newId;
+        if (newId != 0) top = y + 1;
+    }
+    // A column is 128 cells starting at an even index: 64 whole bytes.
+    std::fill_n(data_.begin() + base / 2, kSizeY / 2, std::uint8_t{0});
+    heightMap_[(z << 4) | x] = static_cast<std::uint8_t>(top);
 }
 
 std::uint8_t Chunk::getHeight(int x, int z) const {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "world/BlockProperties.h"
 #include "world/Types.h"
 
 namespace brix::world {
@@ -21,6 +22,8 @@ public:
     explicit Chunk(ChunkPos position) : position_(position) {}
 
     ChunkPos position() const { return position_; }
+    // Back to all zero, as constructed, keeping the position.
+    void clear();
 
     Block getBlock(BlockPos local) const;
     void setBlock(BlockPos local, const Block& block);
@@ -33,6 +36,12 @@ public:
     void clearLight();
 
     bool isEmpty() const { return nonAirCount_ == 0; }
+    // Cells whose id emits light; lets the light engine skip chunks without any.
+    std::uint32_t emitterCount() const { return emitterCount_; }
+
+    // Replaces the ids of a whole column (y 0..127) and sets its data to 0,
+    // with the same height and counts as writing every cell with setBlock.
+    void fillColumn(int x, int z, const std::array<std::uint8_t, kSizeY>& columnIds);
 
     static bool inRange(BlockPos local) {
         return local.x >= 0 && local.x < kSizeX && local.y >= 0 && local.y < kSizeY &&
@@ -68,6 +77,7 @@ private:
     std::array<std::uint8_t, kCells / 2> blockLight_{};
     std::array<std::uint8_t, kSizeX * kSizeZ> heightMap_{};
     std::uint64_t nonAirCount_ = 0;
+    std::uint32_t emitterCount_ = 0;
 };
 
 }  // namespace brix::world

@@ -1,16 +1,22 @@
 #include "world/RandomLevelSource.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace brix::world {
 
 namespace {
 
-constexpr int kBedrock = 7;
-constexpr int kStone = 1;
-constexpr int kDirt = 3;
-constexpr int kGrass = 2;
+constexpr std::uint8_t kBedrock = 7;
+constexpr std::uint8_t kStone = 1;
+constexpr std::uint8_t kDirt = 3;
+constexpr std::uint8_t kGrass = 2;
 constexpr int kGameChunks = 16;
+
+std::int32_t clampToInt32(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
 
 }  // namespace
 
@@ -40,38 +46,42 @@ int RandomLevelSource::heightOffset(std::int32_t x, std::int32_t z) const {
 
 Chunk RandomLevelSource::generateChunk(std::int32_t chunkX, std::int32_t chunkZ) {
     Chunk chunk({chunkX, chunkZ});
-    for (int lx = 0; lx < 16; ++lx) {
-        for (int lz = 0; lz < 16; ++lz) {
-            // Wrapping arithmetic keeps far-away chunk coordinates defined.
-            const auto x = static_cast<std::int32_t>(static_cast<std::uint32_t>(chunkX) * 16u + lx);
-            const auto z = static_cast<std::int32_t>(static_cast<std::uint32_t>(chunkZ) * 16u + lz);
-            const int n = heightOffset(x, z);
-            chunk.setBlock({lx, 0, lz}, {kBedrock, 0});
-            for (int y = 1; y <= n + 54; ++y) chunk.setBlock({lx, y, lz}, {kStone, 0});
-            for (int y = n + 55; y <= n + 57; ++y) chunk.setBlock({lx, y, lz}, {kDirt, 0});
-            chunk.setBlock({lx, n + 58, lz}, {kGrass, 0});
-        }
-    }
+    fillChunk(chunk);
     return chunk;
 }
 
-void generateWorld(World& world, std::uint32_t seed) {
-    world.clear();
-    RandomLevelSource source(seed);
-    for (int cx = 0; cx < kGameChunks; ++cx) {
-        for (int cz = 0; cz < kGameChunks; ++cz) {
-            const Chunk chunk = source.generateChunk(cx, cz);
-            for (int lx = 0; lx < 16; ++lx) {
-                for (int lz = 0; lz < 16; ++lz) {
-                    const int height = chunk.getHeight(lx, lz);
-                    for (int y = 0; y < height; ++y) {
-                        const Block block = chunk.getBlock({lx, y, lz});
-                        if (block.id != 0) world.setBlock({cx * 16 + lx, y, cz * 16 + lz}, block);
-                    }
-                }
-            }
+void RandomLevelSource::fillChunk(Chunk& chunk) const {
+    const ChunkPos pos = chunk.position();
+    std::array<std::uint8_t, Chunk::kSizeY> column{};
+    for (int lx = 0; lx < 16; ++lx) {
+        for (int lz = 0; lz < 16; ++lz) {
+            // In 64 bits, so that chunks beyond the int32 block range still
+            // clamp to the nearest border column of the game area.
+            const std::int64_t x = std::int64_t{pos.x} * 16 + lx;
+            const std::int64_t z = std::int64_t{pos.z} * 16 + lz;
+            const int n = heightOffset(clampToInt32(x), clampToInt32(z));
+            // Bedrock at 0, stone up to n + 54, three dirt layers, grass at n + 58.
+            column.fill(0);
+            column[0] = kBedrock;
+            std::fill(column.begin() + 1, column.begin() + n + 55, std::uint8_t{kStone});
+            std::fill(column.begin() + n + 55, column.begin() + n + 58, std::uint8_t{kDirt});
+            column[static_cast<std::size_t>(n + 58)] = kGrass;
+            chunk.fillColumn(lx, lz, column);
         }
     }
+}
+
+void generateWorld(World& world, std::uint32_t seed) {
+    // Same as clearing the world first, but the chunks of the area keep
+    // their memory: buildChunk starts each of them from zero.
+    world.eraseChunksIf([](const Chunk& chunk) {
+        const ChunkPos pos = chunk.position();
+        return pos.x < 0 || pos.x >= kGameChunks || pos.z < 0 || pos.z >= kGameChunks;
+    });
+    const RandomLevelSource source(seed);
+    for (int cx = 0; cx < kGameChunks; ++cx)
+        for (int cz = 0; cz < kGameChunks; ++cz)
+            world.buildChunk({cx, cz}, [&](Chunk& chunk) { source.fillChunk(chunk); });
 }
 
 }  // namespace brix::world

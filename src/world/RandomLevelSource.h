@@ -21,6 +21,9 @@ class RandomLevelSource : public ChunkSource {
 public:
     explicit RandomLevelSource(std::uint32_t seed) : seed_(seed) {}
     Chunk generateChunk(std::int32_t chunkX, std::int32_t chunkZ) override;
+    // Writes the generated blocks into a zero chunk, whose position selects
+    // the columns; generateChunk and generateWorld share it.
+    void fillChunk(Chunk& chunk) const;
 
     // The lattice value L(i, j) in 0..15.
     int latticeValue(std::uint32_t i, std::uint32_t j) const;

@@ -45,9 +45,32 @@ void World::setBlock(BlockPos pos, const Block& block) {
     if (it == chunks_.end()) {
         if (block.id == 0) return;
         it = chunks_.try_emplace(chunkPos, chunkPos).first;
+        ++chunkSetVersion_;
     }
     it->second.setBlock(localPosOf(pos), block);
+    if (it->second.isEmpty()) {
+        chunks_.erase(it);
+        ++chunkSetVersion_;
+    }
+}
+
+void World::clear() {
+    chunks_.clear();
+    ++chunkSetVersion_;
+}
+
+void World::eraseChunksIf(const std::function<bool(const Chunk&)>& remove) {
+    const auto erased =
+        std::erase_if(chunks_, [&](const auto& entry) { return remove(entry.second); });
+    if (erased > 0) ++chunkSetVersion_;
+}
+
+void World::buildChunk(ChunkPos pos, const std::function<void(Chunk&)>& fill) {
+    auto [it, inserted] = chunks_.try_emplace(pos, pos);
+    if (!inserted) it->second.clear();
+    fill(it->second);
     if (it->second.isEmpty()) chunks_.erase(it);
+    ++chunkSetVersion_;
 }
 
 int World::getHeight(int x, int z) const {

@@ -40,18 +40,31 @@ public:
     bool hasChunkAt(BlockPos pos) const;
 
     void forEachChunk(const std::function<void(Chunk&)>& callback);
-    void clear() { chunks_.clear(); }
+    void clear();
+
+    // Replaces the chunk at pos by a zero chunk that fill writes (reusing the
+    // old chunk's memory); the chunk is kept only when fill leaves a non-air
+    // block in it.
+    void buildChunk(ChunkPos pos, const std::function<void(Chunk&)>& fill);
+    // Removes every chunk for which remove returns true.
+    void eraseChunksIf(const std::function<bool(const Chunk&)>& remove);
+
+    // Changes whenever a chunk is created or removed, so callers can tell
+    // whether the set of chunks stayed the same across an edit.
+    std::uint64_t chunkSetVersion() const { return chunkSetVersion_; }
 
     // Direct chunk access for hot loops; null when the chunk does not exist.
     const Chunk* findChunk(ChunkPos pos) const;
     Chunk* findChunk(ChunkPos pos);
     const ChunkMap& chunks() const { return chunks_; }
+    // Mutable chunks for in-place light work; never insert or erase through it.
     ChunkMap& chunks() { return chunks_; }
 
     static bool validY(std::int32_t y) { return y >= 0 && y < Chunk::kSizeY; }
 
 private:
     ChunkMap chunks_;
+    std::uint64_t chunkSetVersion_ = 0;
 };
 
 }  // namespace brix::world

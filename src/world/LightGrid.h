@@ -1,0 +1,121 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "world/World.h"
+
+namespace brix::world {
+
+// An inclusive box of block cells in 64-bit coordinates, so that growing a
+// box around any int32 position cannot overflow.
+struct CellBox {
+    std::int64_t minX, minY, minZ;
+    std::int64_t maxX, maxY, maxZ;
+
+    bool empty() const { return minX > maxX || minY > maxY || minZ > maxZ; }
+    bool contains(std::int64_t x, std::int64_t y, std::int64_t z) const {
+        return x >= minX && x <= maxX && y >= minY && y <= maxY && z >= minZ && z <= maxZ;
+    }
+    CellBox grown(std::int64_t by) const {
+        return {minX - by, minY - by, minZ - by, maxX + by, maxY + by, maxZ + by};
+    }
+};
+
+// A set of chunks numbered as slots, each knowing the slots of its four
+// horizontal neighbours, so that the light engine can walk from cell to cell
+// with array arithmetic instead of one hash lookup per step. A cell is named
+// by its slot and its index in the chunk's arrays.
+class LightGrid {
+public:
+    static constexpr std::int32_t kNone = -1;
+    enum Direction { PlusX, MinusX, PlusY, MinusY, PlusZ, MinusZ };
+
+    struct Slot {
+        Chunk* chunk;
+        std::int64_t baseX, baseZ;  // world coordinates of local (0, 0)
+        // Neighbouring slots in the order +x, -x, +z, -z; kNone when absent.
+        std::array<std::int32_t, 4> next;
+    };
+
+    // Every chunk of the world.
+    explicit LightGrid(World& world);
+    // The chunks that hold at least one column of x minX..maxX, z minZ..maxZ.
+    LightGrid(World& world, std::int64_t minX, std::int64_t maxX, std::int64_t minZ,
+              std::int64_t maxZ);
+
+    std::vector<Slot>& slots() { return slots_; }
+    const std::vector<Slot>& slots() const { return slots_; }
+    bool empty() const { return slots_.empty(); }
+
+    // The cell next to (slot, cell) in a direction; false when it lies above
+    // or below the world or in a chunk outside this grid.
+    bool step(std::int32_t slot, int cell, Direction direction, std::int32_t& outSlot,
+              int& outCell) const {
+        constexpr int kXStep = 1 << 11, kZStep = 1 << 7;
+        switch (direction) {
+            case PlusX:
+                if ((cell >> 11) < 15) return same(slot, cell + kXStep, outSlot, outCell);
+                return other(slots_[slot].next[0], cell - 15 * kXStep, outSlot, outCell);
+            case MinusX:
+                if ((cell >> 11) > 0) return same(slot, cell - kXStep, outSlot, outCell);
+                return other(slots_[slot].next[1], cell + 15 * kXStep, outSlot, outCell);
+            case PlusY:
+                if ((cell & 127) < 127) return same(slot, cell + 1, outSlot, outCell);
+                return false;
+            case MinusY:
+                if ((cell & 127) > 0) return same(slot, cell - 1, outSlot, outCell);
+                return false;
+            case PlusZ:
+                if (((cell >> 7) & 15) < 15) return same(slot, cell + kZStep, outSlot, outCell);
+                return other(slots_[slot].next[2], cell - 15 * kZStep, outSlot, outCell);
+            case MinusZ:
+                if (((cell >> 7) & 15) > 0) return same(slot, cell - kZStep, outSlot, outCell);
+                return other(slots_[slot].next[3], cell + 15 * kZStep, outSlot, outCell);
+        }
+        return false;
+    }
+
+    // Calls f(slot index, cell index) for every cell of the box in the grid's chunks.
+    template <typename F>
+    void forEachCell(const CellBox& box, F&& f) const {
+        const std::int64_t minY = box.minY < 0 ? 0 : box.minY;
+        const std::int64_t maxY = box.maxY > 127 ? 127 : box.maxY;
+        if (minY > maxY) return;
+        for (std::size_t s = 0; s < slots_.size(); ++s) {
+            const Slot& slot = slots_[s];
+            const std::int64_t x0 = std::max(box.minX, slot.baseX);
+            const std::int64_t x1 = std::min(box.maxX, slot.baseX + 15);
+            const std::int64_t z0 = std::max(box.minZ, slot.baseZ);
+            const std::int64_t z1 = std::min(box.maxZ, slot.baseZ + 15);
+            for (std::int64_t x = x0; x <= x1; ++x) {
+                for (std::int64_t z = z0; z <= z1; ++z) {
+                    const int column = Chunk::cellIndex(static_cast<int>(x - slot.baseX), 0,
+                                                        static_cast<int>(z - slot.baseZ));
+                    for (std::int64_t y = minY; y <= maxY; ++y)
+                        f(static_cast<std::int32_t>(s), column + static_cast<int>(y));
+                }
+            }
+        }
+    }
+
+private:
+    static bool same(std::int32_t slot, int cell, std::int32_t& outSlot, int& outCell) {
+        outSlot = slot;
+        outCell = cell;
+        return true;
+    }
+    static bool other(std::int32_t slot, int cell, std::int32_t& outSlot, int& outCell) {
+        if (slot == kNone) return false;
+        outSlot = slot;
+        outCell = cell;
+        return true;
+    }
+    void link();
+
+    std::vector<Slot> slots_;
+};
+
+}  // namespace brix::world
