@@ -128,23 +128,34 @@ void BM_GetBlockRoundTrip(benchmark::State& st) {
 }
 BENCHMARK(BM_GetBlockRoundTrip)->UseRealTime();
 
-// Both round trips in turn within each iteration, so that the two see the
-// same machine load; the ratio counter is query time over echo time.
+// Both round trips within each iteration, so that the two see the same
+// machine load; the ratio counter is query time over echo time.
 void BM_GetBlockVersusEcho(benchmark::State& st) {
     const SocketHandle api = connectTo(servedWorld().server.actualPort());
     const SocketHandle echo = connectTo(echoServer().port());
     const std::string echoLine = std::string(kQuery.size() - 1, 'x') + "\n";
     std::chrono::nanoseconds echoTime{0};
     std::chrono::nanoseconds queryTime{0};
+    bool echoFirst = true;
     for (auto _ : st) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const bool echoed = roundTrip(echo, echoLine);
-        const auto t1 = std::chrono::steady_clock::now();
-        const bool answered = roundTrip(api, kQuery);
-        const auto t2 = std::chrono::steady_clock::now();
+        // The first exchange after a pause pays more for waking threads up,
+        // so the two take turns at going first.
+        const auto timed = [](SocketHandle s, std::string_view line, bool& ok) {
+            const auto start = std::chrono::steady_clock::now();
+            ok = roundTrip(s, line);
+            return std::chrono::steady_clock::now() - start;
+        };
+        bool echoed = false;
+        bool answered = false;
+        if (echoFirst) {
+            echoTime += timed(echo, echoLine, echoed);
+            queryTime += timed(api, kQuery, answered);
+        } else {
+            queryTime += timed(api, kQuery, answered);
+            echoTime += timed(echo, echoLine, echoed);
+        }
+        echoFirst = !echoFirst;
         if (!echoed || !answered) st.SkipWithError("connection lost");
-        echoTime += t1 - t0;
-        queryTime += t2 - t1;
     }
     const double n = static_cast<double>(st.iterations());
     st.counters["echo_us"] = std::chrono::duration<double, std::micro>(echoTime).count() / n;

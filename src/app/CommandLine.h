@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace brix::app {
+
+struct CommandLineOptions {
+    std::uint16_t port = 4711;
+    bool headless = false;
+    std::filesystem::path worldPath = "world.brixworld";
+    std::optional<std::uint32_t> seed;
+    std::optional<std::filesystem::path> assetsPath;
+};
+
+// Either the options to run with, or the exit code to end with at once
+// (0 after the help text, 2 after a command-line error).
+struct CommandLineResult {
+    std::optional<CommandLineOptions> options;
+    int exitCode = 0;
+};
+
+inline constexpr int kExitCommandLineError = 2;
+
+void printUsage(std::ostream& out, const std::string& program);
+
+// Parses the arguments after the program name; the first error ends the
+// parse. Usage goes to out, error messages to err.
+CommandLineResult parseCommandLine(const std::string& program, const std::vector<std::string>& args,
+                                   std::ostream& out, std::ostream& err);
+
+}  // namespace brix::app

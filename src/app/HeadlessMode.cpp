@@ -1,0 +1,60 @@
+#include "app/HeadlessMode.h"
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+#include <thread>
+
+#include "app/StopSignals.h"
+#include "storage/LevelStorage.h"
+
+namespace brix::app {
+namespace {
+
+constexpr std::chrono::milliseconds kSignalPollInterval{50};
+
+// Sleeps until the monotonic clock has passed the given span.
+void sleepOnMonotonicClock(std::chrono::milliseconds span) {
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < until) std::this_thread::sleep_until(until);
+}
+
+}  // namespace
+
+std::optional<int> prepareHeadlessWorld(game::GameState& state, const CommandLineOptions& options) {
+    const std::filesystem::path& path = options.worldPath;
+    // Any kind of entry counts (file, directory, other). A test that fails
+    // for another reason than absence (a loop of links, a name too long,
+    // denied access) must not pass for "no world yet": a new world saved
+    // over it at shutdown could destroy the user's file.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        if (options.seed) state.newWorld(*options.seed);
+        return std::nullopt;
+    }
+    if (error) {
+        std::cerr << "Could not check world path: " << path.string() << " (" << error.message()
+                  << ")\n";
+        return kExitWorldNotLoaded;
+    }
+    if (!storage::loadLevel(state, path)) {
+        std::cerr << "Could not load world: " << path.string() << "\n";
+        return kExitWorldNotLoaded;
+    }
+    return std::nullopt;
+}
+
+int runHeadless(game::GameState& state, std::mutex& stateMutex, const CommandLineOptions& options) {
+    while (!stopRequested()) sleepOnMonotonicClock(kSignalPollInterval);
+
+    const std::lock_guard<std::mutex> lock(stateMutex);
+    if (state.isGenerated() && !storage::saveLevel(state, options.worldPath)) {
+        std::cerr << "Could not save world: " << options.worldPath.string() << "\n";
+        return kExitWorldNotSaved;
+    }
+    return 0;
+}
+
+}  // namespace brix::app

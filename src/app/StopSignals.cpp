@@ -1,0 +1,27 @@
+#include "app/StopSignals.h"
+
+#include <atomic>
+#include <csignal>
+
+namespace brix::app {
+namespace {
+
+std::atomic<int> running{1};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
+
+extern "C" void onSignal(int) {
+    running.store(0);
+}
+
+}  // namespace
+
+void installStopSignals() {
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+}
+
+bool stopRequested() {
+    return running.load() == 0;
+}
+
+}  // namespace brix::app

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <mutex>
+
+#include "app/CommandLine.h"
+#include "game/GameState.h"
+
+namespace brix::app {
+
+// Runs the game window on the calling thread beside the running API server
+// and returns the process exit code. The state is shared with the server:
+// every access holds stateMutex.
+int runWindowed(game::GameState& state, std::mutex& stateMutex, const CommandLineOptions& options);
+
+}  // namespace brix::app

@@ -1,0 +1,247 @@
+// The brixland program run as a real process: command line, headless
+// start-up, serving, and shutdown on signals.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ProgramRunner.h"
+#include "api/Socket.h"
+#include "game/GameState.h"
+
+namespace brix::app {
+namespace {
+
+using testing::kProgram;
+using testing::RunningProgram;
+using testing::TempDir;
+
+std::string usageText() {
+    return "Usage: " + kProgram.string() +
+           " [options]\n"
+           "  --port <0-65535>      BRIX API port (default: 4711)\n"
+           "  --headless            Run API/world runtime without a window\n"
+           "  --world <path>        World save path (default: world.brixworld; .dat uses Kite "
+           "level.dat metadata)\n"
+           "  --seed <0-4294967295> Seed used when creating a new world\n"
+           "  --assets <path>       Local Brixland Kite asset directory (never downloaded)\n"
+           "  --help, -h            Show this help\n";
+}
+
+const std::string kPortMessage = "Invalid --port value. Expected an integer from 0 to 65535.\n";
+const std::string kSeedMessage = "Invalid --seed value. Expected an unsigned 32-bit integer.\n";
+
+struct ExitCase {
+    std::vector<std::string> args;
+    int exitCode;
+    bool usageOnStdout;
+    std::string stderrText;
+};
+
+TEST(Program, CommandLineEndsAtHelpOrAtTheFirstError) {
+    const std::vector<ExitCase> cases = {
+        {{"--help"}, 0, true, ""},
+        {{"-h"}, 0, true, ""},
+        {{"--port", "5", "--help"}, 0, true, ""},
+        {{"--headless", "-h", "--port", "x"}, 0, true, ""},
+        {{"--bogus", "--help"}, 2, true, "Unknown argument: --bogus\n"},
+        {{"--world=foo"}, 2, true, "Unknown argument: --world=foo\n"},
+        {{"--Headless"}, 2, true, "Unknown argument: --Headless\n"},
+        {{"-hh"}, 2, true, "Unknown argument: -hh\n"},
+        {{""}, 2, true, "Unknown argument: \n"},
+        {{"--port", "65536"}, 2, true, kPortMessage},
+        {{"--port", "-1"}, 2, true, kPortMessage},
+        {{"--port", "+5"}, 2, true, kPortMessage},
+        {{"--port", "5x"}, 2, true, kPortMessage},
+        {{"--port", " 5"}, 2, true, kPortMessage},
+        {{"--port", ""}, 2, true, kPortMessage},
+        {{"--port", "99999999999999999999"}, 2, true, kPortMessage},
+        {{"--port"}, 2, true, kPortMessage},
+        {{"--seed", "4294967296"}, 2, false, kSeedMessage},
+        {{"--seed", "-1"}, 2, false, kSeedMessage},
+        {{"--seed", ""}, 2, false, kSeedMessage},
+        {{"--seed"}, 2, false, kSeedMessage},
+        {{"--seed", "1", "--seed", "x", "--help"}, 2, false, kSeedMessage},
+        {{"--world"}, 2, false, "Missing --world path.\n"},
+        {{"--headless", "--assets"}, 2, false, "Missing --assets path.\n"},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& arg : c.args) joined += "[" + arg + "] ";
+        SCOPED_TRACE("arguments: " + joined);
+        TempDir dir;
+        RunningProgram program(c.args, dir.path());
+        ASSERT_TRUE(program.spawned());
+        EXPECT_EQ(program.waitForExit(), c.exitCode);
+        EXPECT_EQ(program.standardOutput(), c.usageOnStdout ? usageText() : "");
+        EXPECT_EQ(program.standardError(), c.stderrText);
+    }
+}
+
+// Asks one query over the program's port and returns the reply line.
+std::string query(std::uint16_t port, const std::string& request) {
+    const auto socket = api::net::connectLoopback(port);
+    if (socket == api::net::kInvalidSocket) return "<no connection>";
+    api::net::setReceiveTimeout(socket, std::chrono::seconds(30));
+    std::string received;
+    if (api::net::sendAll(socket, request + "\n")) {
+        char chunk[256];
+        while (received.find('\n') == std::string::npos) {
+            const auto r = api::net::receiveSome(socket, chunk, sizeof chunk);
+            if (r.status != api::net::ReceiveStatus::Data) break;
+            received.append(chunk, r.size);
+        }
+    }
+    api::net::closeSocket(socket);
+    const auto feed = received.find('\n');
+    return feed == std::string::npos ? "<no reply>" : received.substr(0, feed);
+}
+
+TEST(Program, HeadlessWithoutWorldOrSeedServesAirAndWritesNothing) {
+    TempDir dir;
+    RunningProgram program({"--headless", "--port", "0"}, dir.path());
+    const auto port = program.waitForListeningPort();
+    ASSERT_TRUE(port.has_value()) << program.standardError();
+    EXPECT_NE(*port, 0);
+    EXPECT_EQ(program.standardOutput(),
+              "BRIX API listening on port " + std::to_string(*port) + "\n");
+    EXPECT_EQ(query(*port, "world.getBlock(0,0,0)"), "0");
+    EXPECT_EQ(query(*port, "world.getHeight(0,0)"), "-64");
+    EXPECT_EQ(query(*port, "player.getPos()"), "-128,-64,-128");
+    program.sendSignal(SIGINT);
+    EXPECT_EQ(program.waitForExit(), 0);
+    EXPECT_EQ(program.standardError(), "");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "world.brixworld"));
+}
+
+// Values at the ends of the ranges are accepted: the program gets past the
+// command line and either listens on that port or reports it cannot.
+TEST(Program, PortValuesAtTheEndsOfTheRangeAreAccepted) {
+    for (const auto& [text, port] :
+         std::vector<std::pair<std::string, int>>{{"65535", 65535}, {"007", 7}}) {
+        SCOPED_TRACE("--port " + text);
+        TempDir dir;
+        RunningProgram program({"--headless", "--port", text}, dir.path());
+        const auto listening = program.waitForListeningPort();
+        if (listening) {
+            EXPECT_EQ(*listening, port);
+            program.sendSignal(SIGTERM);
+            EXPECT_EQ(program.waitForExit(), 0);
+        } else {
+            EXPECT_EQ(program.waitForExit(), 1);
+            EXPECT_EQ(program.standardError(),
+                      "Failed to start BRIX API server on port " + std::to_string(port) + ".\n");
+        }
+    }
+}
+
+TEST(Program, BusyPortEndsTheRunWithCodeOne) {
+    const auto other = api::net::openTcpSocket();
+    ASSERT_TRUE(api::net::bindAllInterfaces(other, 0));
+    ASSERT_TRUE(api::net::listenOn(other, 1));
+    const auto busy = api::net::boundPort(other);
+    ASSERT_TRUE(busy.has_value());
+    TempDir dir;
+    RunningProgram program({"--headless", "--port", std::to_string(*busy)}, dir.path());
+    EXPECT_EQ(program.waitForExit(), 1);
+    EXPECT_EQ(program.standardError(),
+              "Failed to start BRIX API server on port " + std::to_string(*busy) + ".\n");
+    EXPECT_EQ(program.standardOutput(), "");
+    api::net::closeSocket(other);
+}
+
+// Heights of a few columns, as scripts read them.
+std::vector<std::string> sampleHeights(std::uint16_t port) {
+    std::vector<std::string> heights;
+    for (const auto& column : {"0,0", "-100,37", "90,-128", "127,127"}) {
+        heights.push_back(query(port, std::string("world.getHeight(") + column + ")"));
+    }
+    return heights;
+}
+
+TEST(Program, SeededWorldIsGeneratedSavedAndLoadedAgain) {
+    // What seed 42 must look like through the API.
+    game::GameState expected;
+    expected.newWorld(42);
+    std::vector<std::string> expectedHeights;
+    for (const auto& [x, z] :
+         std::vector<std::pair<int, int>>{{0, 0}, {-100, 37}, {90, -128}, {127, 127}}) {
+        const BlockPos spawn = expected.getSpawn();
+        expectedHeights.push_back(
+            std::to_string(expected.getHeight(x + spawn.x, z + spawn.z) - spawn.y));
+    }
+
+    TempDir dir;
+    const std::string world = (dir.path() / "second.brixworld").string();
+    {
+        // The last --world wins.
+        RunningProgram program({"--headless", "--port", "0", "--seed", "42", "--world",
+                                (dir.path() / "first.brixworld").string(), "--world", world},
+                               dir.path());
+        const auto port = program.waitForListeningPort();
+        ASSERT_TRUE(port.has_value()) << program.standardError();
+        EXPECT_EQ(sampleHeights(*port), expectedHeights);
+        EXPECT_EQ(query(*port, "world.getBlock(0,-1000,0)"), "0");
+        program.sendSignal(SIGINT);
+        EXPECT_EQ(program.waitForExit(), 0) << program.standardError();
+        EXPECT_EQ(program.standardError(), "");
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(world));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "first.brixworld"));
+
+    // An existing file is loaded; the seed given now is ignored.
+    RunningProgram again({"--headless", "--port", "0", "--seed", "4294967295", "--world", world},
+                         dir.path());
+    const auto port = again.waitForListeningPort();
+    ASSERT_TRUE(port.has_value()) << again.standardError();
+    EXPECT_EQ(sampleHeights(*port), expectedHeights);
+    again.sendSignal(SIGTERM);
+    EXPECT_EQ(again.waitForExit(), 0) << again.standardError();
+}
+
+TEST(Program, WorldPathThatCannotBeUsedEndsWithCodeThree) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "a-directory");
+    // A loop of links: the existence test itself fails, not with "absent".
+    std::filesystem::create_symlink(dir.path() / "loop-b", dir.path() / "loop-a");
+    std::filesystem::create_symlink(dir.path() / "loop-a", dir.path() / "loop-b");
+    const std::string directory = (dir.path() / "a-directory").string();
+    const std::string loop = (dir.path() / "loop-a").string();
+
+    RunningProgram loadFails({"--headless", "--port", "0", "--seed", "1", "--world", directory},
+                             dir.path());
+    EXPECT_EQ(loadFails.waitForExit(), 3);
+    EXPECT_EQ(loadFails.standardError(), "Could not load world: " + directory + "\n");
+    EXPECT_EQ(loadFails.standardOutput(), "");
+
+    RunningProgram checkFails({"--headless", "--port", "0", "--seed", "1", "--world", loop},
+                              dir.path());
+    EXPECT_EQ(checkFails.waitForExit(), 3);
+    EXPECT_EQ(checkFails.standardError().rfind("Could not check world path: " + loop + " (", 0), 0u)
+        << checkFails.standardError();
+    EXPECT_EQ(checkFails.standardOutput(), "");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "loop-a"));
+}
+
+TEST(Program, FailedShutdownSaveIsReportedWithCodeFour) {
+    TempDir dir;
+    const std::string world = (dir.path() / "no-such-directory" / "world.brixworld").string();
+    RunningProgram program({"--headless", "--port", "0", "--seed", "5", "--world", world},
+                           dir.path());
+    ASSERT_TRUE(program.waitForListeningPort().has_value()) << program.standardError();
+    program.sendSignal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(), 4);
+    EXPECT_EQ(program.standardError(), "Could not save world: " + world + "\n");
+}
+
+TEST(Program, WindowedRunSaysTheWindowIsNotBuilt) {
+    TempDir dir;
+    RunningProgram program({"--port", "0"}, dir.path());
+    EXPECT_EQ(program.waitForExit(), 1);
+    EXPECT_EQ(program.standardError(), "The game window is not built yet; run with --headless.\n");
+}
+
+}  // namespace
+}  // namespace brix::app
