@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <string>
@@ -76,6 +77,9 @@ public:
     // The native world text format; a failed read leaves the state unchanged.
     bool readNativeWorld(const std::filesystem::path& path);
     bool writeNativeWorld(const std::filesystem::path& path) const;
+    // The same on streams, so the format can be driven from memory.
+    bool readNativeWorld(std::istream& in);
+    bool writeNativeWorld(std::ostream& out) const;
 
     static bool inGameArea(std::int32_t x, std::int32_t y, std::int32_t z) {
         return x >= 0 && x <= 255 && y >= 0 && y <= 127 && z >= 0 && z <= 255;
