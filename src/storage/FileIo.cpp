@@ -193,9 +193,12 @@ bool AtomicFileWriter::open(const fs::path& path) {
     for (int attempt = 0; attempt < kMaxTemporaryNameTries && fd_ < 0; ++attempt) {
         // A shortened copy of the name keeps the temporary name within the
         // file system's limit.
-        const std::string name = "." + target_.filename().string().substr(0, 100) + ".tmp" +
-                                 std::to_string(::getpid()) + "-" +
-                                 std::to_string(temporaryCounter.fetch_add(1));
+        std::string name(1, '.');
+        name += target_.filename().string().substr(0, 100);
+        name += ".tmp";
+        name += std::to_string(::getpid());
+        name += '-';
+        name += std::to_string(temporaryCounter.fetch_add(1));
         temporary_ = target_.parent_path() / name;
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0 && errno != EEXIST) break;

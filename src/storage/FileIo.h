@@ -39,8 +39,7 @@ private:
 // The whole content of a regular file, or nothing when it cannot be read or
 // holds more than maxBytes. Memory grows with the bytes read, not with the
 // size the file system reports.
-std::optional<std::string> readWholeFile(const std::filesystem::path& path,
-                                         std::uint64_t maxBytes);
+std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes);
 
 // A stream buffer that reads an InputFile in large pieces.
 class InputFileBuf : public std::streambuf {

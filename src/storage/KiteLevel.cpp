@@ -74,9 +74,9 @@ std::optional<KiteLevelData> parseKiteLevel(std::string_view file) {
 }
 
 std::optional<std::string> encodeKiteLevel(const KiteLevelData& data) {
-    const NbtTag pos = NbtTag::ofList(
-        NbtTagType::Float, {NbtTag::ofFloat(data.playerX), NbtTag::ofFloat(data.playerY),
-                            NbtTag::ofFloat(data.playerZ)});
+    const NbtTag pos = NbtTag::ofList(NbtTagType::Float,
+                                      {NbtTag::ofFloat(data.playerX), NbtTag::ofFloat(data.playerY),
+                                       NbtTag::ofFloat(data.playerZ)});
     const NbtTag root = NbtTag::ofCompound({
         {"Player", NbtTag::ofCompound({{"Pos", pos}})},
         {"RandomSeed", NbtTag::ofLong(static_cast<std::int64_t>(data.seed))},
@@ -105,7 +105,8 @@ float narrowToFloat(double value) {
     constexpr double kOverflow = 0x1.ffffffp127;
     if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
     if (std::fabs(value) >= kOverflow)
-        return std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(value > 0 ? 1 : -1));
+        return std::copysign(std::numeric_limits<float>::infinity(),
+                             static_cast<float>(value > 0 ? 1 : -1));
     if (std::fabs(value) > kLargest) return static_cast<float>(value > 0 ? kLargest : -kLargest);
     return static_cast<float>(value);
 }

@@ -33,7 +33,8 @@ LevelFormat detectLevelFormat(const fs::path& path) {
         std::uint32_t version = 0, length = 0;
         for (int i = 3; i >= 0; --i) {
             version = (version << 8) | static_cast<std::uint8_t>(head[static_cast<std::size_t>(i)]);
-            length = (length << 8) | static_cast<std::uint8_t>(head[static_cast<std::size_t>(4 + i)]);
+            length =
+                (length << 8) | static_cast<std::uint8_t>(head[static_cast<std::size_t>(4 + i)]);
         }
         if (isKiteHeader(version, length, file->size())) return LevelFormat::Kite;
     }
@@ -46,8 +47,7 @@ LevelFormat detectLevelFormat(const fs::path& path) {
 LevelFormat formatFromExtension(const fs::path& path) {
     // The standard extension already skips a dot that begins the name and
     // gives none for "." and "..".
-    return path.filename().extension().string() == ".dat" ? LevelFormat::Kite
-                                                           : LevelFormat::Legacy;
+    return path.filename().extension().string() == ".dat" ? LevelFormat::Kite : LevelFormat::Legacy;
 }
 
 bool loadLevel(game::GameState& state, const fs::path& path) {

@@ -101,8 +101,8 @@ std::optional<NativeWorld> parseNativeWorld(std::istream& in) {
     if (!tokens.expect("generated") || !tokens.number(generated)) return std::nullopt;
     world.generated = generated != 0;
     if (!tokens.expect("seed") || !tokens.number(world.seed)) return std::nullopt;
-    if (!tokens.expect("spawn") || !tokens.number(world.spawn.x) ||
-        !tokens.number(world.spawn.y) || !tokens.number(world.spawn.z))
+    if (!tokens.expect("spawn") || !tokens.number(world.spawn.x) || !tokens.number(world.spawn.y) ||
+        !tokens.number(world.spawn.z))
         return std::nullopt;
     if (!tokens.expect("player") || !tokens.number(world.player.x) ||
         !tokens.number(world.player.y) || !tokens.number(world.player.z))
