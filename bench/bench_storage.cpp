@@ -59,8 +59,7 @@ const fs::path& worldWithChanges() {
         // the sky, where the light has to be recomputed around them.
         for (int i = 0; i < kChanges; ++i) {
             const int x = i % 256, z = (i / 256) % 256, y = 100 + i / 65536;
-            out << brix::game::packedPos(x, y, z) << ' ' << (1 + i % 50) << ' ' << (i % 16)
-                << '\n';
+            out << brix::game::packedPos(x, y, z) << ' ' << (1 + i % 50) << ' ' << (i % 16) << '\n';
         }
         return file;
     }();

@@ -18,8 +18,8 @@ using brix::Vec3;
 using brix::game::GameState;
 using brix::storage::test_support::readFile;
 using brix::storage::test_support::snapshot;
-using brix::storage::test_support::writeFile;
 using brix::storage::test_support::TempDir;
+using brix::storage::test_support::writeFile;
 
 std::string hex(std::string_view text) {
     std::string out;
@@ -34,6 +34,7 @@ std::string hex(std::string_view text) {
 }
 
 // The file for seed 12345, spawn (128, 64, 128) and player (128, 64, 128).
+// clang-format off
 const std::string kExample = hex(
     "03 00 00 00 76 00 00 00"
     "0a 00 00"
@@ -45,6 +46,7 @@ const std::string kExample = hex(
     "03 06 00 53 70 61 77 6e 5a 80 00 00 00"
     "03 0e 00 53 74 6f 72 61 67 65 56 65 72 73 69 6f 6e 03 00 00 00"
     "00");
+// clang-format on
 
 const KiteLevelData kExampleData{12345, {128, 64, 128}, 128.0f, 64.0f, 128.0f};
 
@@ -146,8 +148,7 @@ TEST(KiteLevel, RejectsMissingOrMistypedFields) {
     };
     for (const auto& [what, root] : cases) EXPECT_FALSE(parseKiteLevel(fileWith(root))) << what;
     // A StorageVersion of another type counts as missing.
-    EXPECT_TRUE(
-        parseKiteLevel(fileWith(with(validRoot(), "StorageVersion", NbtTag::ofLong(4)))));
+    EXPECT_TRUE(parseKiteLevel(fileWith(with(validRoot(), "StorageVersion", NbtTag::ofLong(4)))));
 }
 
 TEST(KiteLevel, RejectsBadFramingAndNonCompoundRoots) {

@@ -53,12 +53,18 @@ std::string kiteFile(std::uint32_t seed) {
 
 TEST(LevelFormat, ExtensionDecidesOnlyForNewFiles) {
     const std::vector<std::pair<const char*, LevelFormat>> cases = {
-        {"level.dat", LevelFormat::Kite},       {"dir/x.tar.dat", LevelFormat::Kite},
-        {"..dat", LevelFormat::Kite},           {"level.DAT", LevelFormat::Legacy},
-        {"level.Dat", LevelFormat::Legacy},     {".dat", LevelFormat::Legacy},
-        {"world", LevelFormat::Legacy},         {"world.brixworld", LevelFormat::Legacy},
-        {"level.dat.bak", LevelFormat::Legacy}, {"dir.dat/world", LevelFormat::Legacy},
-        {".", LevelFormat::Legacy},             {"..", LevelFormat::Legacy},
+        {"level.dat", LevelFormat::Kite},
+        {"dir/x.tar.dat", LevelFormat::Kite},
+        {"..dat", LevelFormat::Kite},
+        {"level.DAT", LevelFormat::Legacy},
+        {"level.Dat", LevelFormat::Legacy},
+        {".dat", LevelFormat::Legacy},
+        {"world", LevelFormat::Legacy},
+        {"world.brixworld", LevelFormat::Legacy},
+        {"level.dat.bak", LevelFormat::Legacy},
+        {"dir.dat/world", LevelFormat::Legacy},
+        {".", LevelFormat::Legacy},
+        {"..", LevelFormat::Legacy},
         {"", LevelFormat::Legacy},
     };
     for (const auto& [path, format] : cases) EXPECT_EQ(formatFromExtension(path), format) << path;
@@ -131,9 +137,9 @@ TEST(LevelStorage, SaveKeepsTheFormatOfAnExistingFile) {
 
     // New files: by extension.
     ASSERT_TRUE(saveLevel(state, dir / "new.dat"));
-    EXPECT_EQ(readFile(dir / "new.dat"), kiteFile(9).substr(0, 0) +
-                                             *brix::storage::encodeKiteLevel(
-                                                 {9, {4, 5, 6}, 1.5f, 2.5f, 3.5f}));
+    EXPECT_EQ(readFile(dir / "new.dat"),
+              kiteFile(9).substr(0, 0) +
+                  *brix::storage::encodeKiteLevel({9, {4, 5, 6}, 1.5f, 2.5f, 3.5f}));
     for (const char* name : {"new.DAT", "new", "new.brixworld", ".dat"}) {
         ASSERT_TRUE(saveLevel(state, dir / name)) << name;
         EXPECT_EQ(readFile(dir / name), native) << name;
@@ -242,11 +248,11 @@ TEST(SafeSave, ReplacedFileKeepsItsPermissionBits) {
     TempDir dir;
     GameState state;
     fill(state, 3);
-    for (const auto mode : {fs::perms::owner_read | fs::perms::owner_write,
-                            fs::perms::owner_read | fs::perms::owner_write |
-                                fs::perms::group_read | fs::perms::others_read,
-                            fs::perms::owner_read | fs::perms::owner_write |
-                                fs::perms::group_write}) {
+    for (const auto mode :
+         {fs::perms::owner_read | fs::perms::owner_write,
+          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+              fs::perms::others_read,
+          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write}) {
         for (const char* name : {"world.brixworld", "level.dat"}) {
             const auto path = dir / name;
             fs::remove(path);

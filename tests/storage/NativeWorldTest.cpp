@@ -49,13 +49,12 @@ TEST(NativeWorld, NotGeneratedWorldHoldsExactlyTheListedBlocks) {
     GameState state;
     state.postChat("stays");
     state.setCameraMode(2);
-    const std::string text =
-        notGenerated("selected 4\n" + kDefaultInventory + "\nchanges 4\n" +
-                     std::to_string(packedPos(1, 2, 3)) + " 7 0\n" +
-                     std::to_string(packedPos(255, 127, 255)) + " 300 17\n" +
-                     std::to_string(packedPos(9, 9, 9)) + " 0 0\n" +
-                     // Bits above the game area do not move the block.
-                     std::to_string(packedPos(4, 5, 6) | 0x80000000u) + " 20 0\n");
+    const std::string text = notGenerated(
+        "selected 4\n" + kDefaultInventory + "\nchanges 4\n" + std::to_string(packedPos(1, 2, 3)) +
+        " 7 0\n" + std::to_string(packedPos(255, 127, 255)) + " 300 17\n" +
+        std::to_string(packedPos(9, 9, 9)) + " 0 0\n" +
+        // Bits above the game area do not move the block.
+        std::to_string(packedPos(4, 5, 6) | 0x80000000u) + " 20 0\n");
     ASSERT_TRUE(load(state, text));
     EXPECT_FALSE(state.isGenerated());
     EXPECT_EQ(state.seed(), 77u);
@@ -74,8 +73,7 @@ TEST(NativeWorld, NotGeneratedWorldHoldsExactlyTheListedBlocks) {
     for (const auto& [pos, chunk] : state.world().chunks())
         for (int x = 0; x < 16; ++x)
             for (int z = 0; z < 16; ++z)
-                for (int y = 0; y < 128; ++y)
-                    nonAir += chunk.getBlock({x, y, z}).id != 0 ? 1 : 0;
+                for (int y = 0; y < 128; ++y) nonAir += chunk.getBlock({x, y, z}).id != 0 ? 1 : 0;
     EXPECT_EQ(nonAir, 3);
     // Not generating keeps the chat and the camera mode.
     EXPECT_EQ(state.chatMessages().size(), 1u);
@@ -86,12 +84,14 @@ TEST(NativeWorld, NotGeneratedWorldHoldsExactlyTheListedBlocks) {
 
 TEST(NativeWorld, VersionOneHotbarAndSelectionClamping) {
     const std::vector<std::tuple<std::string, int, int>> cases = {
-        {"selected 12", 2, 8}, {"selected -3", 2, 0}, {"selected 8", 2, 8}, {"selected 12", 1, 8},
+        {"selected 12", 2, 8},
+        {"selected -3", 2, 0},
+        {"selected 8", 2, 8},
+        {"selected 12", 1, 8},
     };
     for (const auto& [selected, version, expected] : cases) {
         GameState state;
-        const std::string slots =
-            version == 1 ? "hotbar -1 2 3 4 5 6 7 8 9" : kDefaultInventory;
+        const std::string slots = version == 1 ? "hotbar -1 2 3 4 5 6 7 8 9" : kDefaultInventory;
         ASSERT_TRUE(load(state, notGenerated(selected + "\n" + slots + "\nchanges 0\n", version)));
         EXPECT_EQ(state.player().inventory().selected(), expected) << selected;
         if (version == 1) {
@@ -117,7 +117,8 @@ TEST(NativeWorld, LineBreaksAndSpacingDoNotMatter) {
     std::string oneLine = lines;
     std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
     std::string tabs;
-    for (const char c : lines) tabs += (c == ' ' || c == '\n') ? std::string(" \t\r\n  ") : std::string(1, c);
+    for (const char c : lines)
+        tabs += (c == ' ' || c == '\n') ? std::string(" \t\r\n  ") : std::string(1, c);
     GameState reference;
     ASSERT_TRUE(load(reference, lines));
     for (const std::string& text : {oneLine, tabs, "  \n" + lines + " trailing garbage \x01"}) {
@@ -136,29 +137,40 @@ TEST(NativeWorld, RejectsMalformedFilesWithoutTouchingTheState) {
         {"version 3", notGenerated(body, 3)},
         {"version 0", notGenerated(body, 0)},
         {"version 1 with inventory", notGenerated(body, 1)},
-        {"version 2 with hotbar", notGenerated("selected 0\nhotbar 1 2 3 4 5 6 7 8 9\nchanges 0\n")},
+        {"version 2 with hotbar",
+         notGenerated("selected 0\nhotbar 1 2 3 4 5 6 7 8 9\nchanges 0\n")},
         {"misspelt key", "BRIX_REFORGED_WORLD 2\nGenerated 0\nseed 1\n"},
         {"keys out of order", "BRIX_REFORGED_WORLD 2\nseed 1\ngenerated 0\n"},
         {"seed that does not parse", "BRIX_REFORGED_WORLD 2 generated 0 seed x"},
-        {"negative seed", "BRIX_REFORGED_WORLD 2 generated 0 seed -1 spawn 1 2 3 player 0 0 0 " +
-                              body},
-        {"seed above 32 bits", "BRIX_REFORGED_WORLD 2 generated 0 seed 4294967296 spawn 1 2 3 "
-                               "player 0 0 0 " + body},
-        {"spawn above int32", "BRIX_REFORGED_WORLD 2 generated 0 seed 1 spawn 2147483648 2 3 "
-                              "player 0 0 0 " + body},
-        {"fractional spawn", "BRIX_REFORGED_WORLD 2 generated 0 seed 1 spawn 1.5 2 3 "
-                             "player 0 0 0 " + body},
-        {"player number with junk", "BRIX_REFORGED_WORLD 2 generated 0 seed 1 spawn 1 2 3 "
-                                    "player 0 0x 0 " + body},
-        {"negative slot count", notGenerated("selected 0\ninventory 1 -1 0" +
-                                             inv.substr(15) + "\nchanges 0\n")},
+        {"negative seed",
+         "BRIX_REFORGED_WORLD 2 generated 0 seed -1 spawn 1 2 3 player 0 0 0 " + body},
+        {"seed above 32 bits",
+         "BRIX_REFORGED_WORLD 2 generated 0 seed 4294967296 spawn 1 2 3 "
+         "player 0 0 0 " +
+             body},
+        {"spawn above int32",
+         "BRIX_REFORGED_WORLD 2 generated 0 seed 1 spawn 2147483648 2 3 "
+         "player 0 0 0 " +
+             body},
+        {"fractional spawn",
+         "BRIX_REFORGED_WORLD 2 generated 0 seed 1 spawn 1.5 2 3 "
+         "player 0 0 0 " +
+             body},
+        {"player number with junk",
+         "BRIX_REFORGED_WORLD 2 generated 0 seed 1 spawn 1 2 3 "
+         "player 0 0x 0 " +
+             body},
+        {"negative slot count",
+         notGenerated("selected 0\ninventory 1 -1 0" + inv.substr(15) + "\nchanges 0\n")},
         {"too few slot values", notGenerated("selected 0\ninventory 1 1 0\nchanges 0\n")},
         {"change count above the game area",
          notGenerated("selected 0\n" + inv + "\nchanges 8388609\n")},
-        {"fewer entries than announced", notGenerated("selected 0\n" + inv + "\nchanges 2\n" +
-                                                      std::to_string(packedPos(1, 1, 1)) + " 1 0\n")},
+        {"fewer entries than announced",
+         notGenerated("selected 0\n" + inv + "\nchanges 2\n" + std::to_string(packedPos(1, 1, 1)) +
+                      " 1 0\n")},
         {"entry cut short", notGenerated("selected 0\n" + inv + "\nchanges 1\n5 1")},
-        {"entry id above int32", notGenerated("selected 0\n" + inv + "\nchanges 1\n5 2147483648 0")},
+        {"entry id above int32",
+         notGenerated("selected 0\n" + inv + "\nchanges 1\n5 2147483648 0")},
         {"negative key", notGenerated("selected 0\n" + inv + "\nchanges 1\n-5 1 0")},
         {"overlong token", "BRIX_REFORGED_WORLD 2 generated " + std::string(100000, '0') + "1"},
         {"binary noise", std::string("BRIX_REFORGED_WORLD\0\xff\xfe", 23)},
@@ -214,10 +226,10 @@ TEST(NativeWorld, GeneratedWorldRoundTripsThroughAFile) {
     GameState original;
     original.newWorld(12345);
     const int surface = original.getSpawn().y;
-    EXPECT_EQ(nativeText(original),
-              "BRIX_REFORGED_WORLD 2\ngenerated 1\nseed 12345\nspawn 128 " +
-                  std::to_string(surface) + " 128\nplayer 128 " + std::to_string(surface) +
-                  " 128\nselected 0\n" + kDefaultInventory + "\nchanges 0\n");
+    EXPECT_EQ(nativeText(original), "BRIX_REFORGED_WORLD 2\ngenerated 1\nseed 12345\nspawn 128 " +
+                                        std::to_string(surface) + " 128\nplayer 128 " +
+                                        std::to_string(surface) + " 128\nselected 0\n" +
+                                        kDefaultInventory + "\nchanges 0\n");
 
     // Without changes the file reproduces the generated world exactly.
     original.setPlayerPos({130.25, 80.5, 127.0});
