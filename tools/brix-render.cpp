@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "game/GameState.h"
 #include "render/SoftwareRenderer.h"
+#include "storage/LevelStorage.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ using brix::render::Framebuffer;
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitWorldDoesNotLoad = 3;
 // Large enough for any screenshot, small enough that a typo cannot ask for
 // gigabytes of framebuffer.
 constexpr int kMaxSide = 8192;
@@ -229,8 +232,14 @@ int main(int argc, char** argv) {
     if (options.seed) {
         state.newWorld(*options.seed);
     } else {
-        std::cerr << "brix-render: --world is not available yet\n";
-        return kExitFailure;
+        std::error_code error;
+        if (!std::filesystem::exists(*options.worldPath, error)) {
+            return usageError("no world file at " + *options.worldPath);
+        }
+        if (!brix::storage::loadLevel(state, *options.worldPath)) {
+            std::cerr << "brix-render: could not load world: " << *options.worldPath << "\n";
+            return kExitWorldDoesNotLoad;
+        }
     }
 
     const Framebuffer frame =

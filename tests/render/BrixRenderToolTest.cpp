@@ -10,6 +10,7 @@
 #include "RenderTestSupport.h"
 #include "game/GameState.h"
 #include "render/SoftwareRenderer.h"
+#include "storage/LevelStorage.h"
 
 namespace brix::render {
 namespace {
@@ -121,6 +122,47 @@ TEST_F(BrixRenderTool, BadArgumentsExitWithCode2AndAMessage) {
         EXPECT_NE(errorText_.find("brix-render: "), std::string::npos) << arguments;
         EXPECT_FALSE(fs::exists(directory_ / "x.ppm")) << arguments;
     }
+}
+
+TEST_F(BrixRenderTool, WorldFileIsLoadedAsTheProgramDoes) {
+    // A native world with a glass block and a stone pillar added after generation.
+    game::GameState saved;
+    saved.newWorld(3);
+    saved.setBlock(130, 75, 133, 20, 0);
+    saved.setBlocks(126, 70, 132, 126, 80, 132, 1, 0);
+    const fs::path world = directory_ / "world.brixworld";
+    ASSERT_TRUE(storage::saveLevel(saved, world));
+
+    const fs::path out = directory_ / "world.ppm";
+    ASSERT_EQ(run("--world '" + world.string() +
+                  "' --camera 128.5,76,128.5,0.2,-0.1 --size 80x50 --out '" + out.string() + "'"),
+              0)
+        << errorText_;
+    game::GameState loaded;
+    ASSERT_TRUE(storage::loadLevel(loaded, world));
+    const Framebuffer frame =
+        renderFrame(loaded.world(), {128.5, 76, 128.5, 0.2, -0.1, 0}, 80, 50, 1, {});
+    std::string expected = "P6\n80 50\n255\n";
+    for (std::size_t i = 0; i < frame.pixels.size(); i += 4) {
+        expected.append(reinterpret_cast<const char*>(&frame.pixels[i]), 3);
+    }
+    EXPECT_EQ(readFile(out), expected);
+    // The edits are part of the picture: the generated world alone differs.
+    game::GameState plain;
+    plain.newWorld(3);
+    EXPECT_NE(renderFrame(plain.world(), {128.5, 76, 128.5, 0.2, -0.1, 0}, 80, 50, 1, {}).pixels,
+              frame.pixels);
+}
+
+TEST_F(BrixRenderTool, MissingOrBrokenWorldFilesFail) {
+    const std::string rest = " --camera 1,2,3,0,0 --out '" + (directory_ / "x.ppm").string() + "'";
+    EXPECT_EQ(run("--world '" + (directory_ / "absent.brixworld").string() + "'" + rest), 2);
+    EXPECT_NE(errorText_.find("no world file"), std::string::npos);
+    const fs::path broken = directory_ / "broken.brixworld";
+    std::ofstream(broken) << "not a world\n";
+    EXPECT_EQ(run("--world '" + broken.string() + "'" + rest), 3);
+    EXPECT_NE(errorText_.find("could not load world"), std::string::npos);
+    EXPECT_FALSE(fs::exists(directory_ / "x.ppm"));
 }
 
 TEST_F(BrixRenderTool, UnwritableOutputFails) {
