@@ -1,0 +1,83 @@
+#pragma once
+
+#include <SDL3/SDL_events.h>
+#include <SDL3/SDL_render.h>
+#include <SDL3/SDL_video.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+#include "client/ClientAssetSource.h"
+#include "client/ClientConfig.h"
+#include "client/KeyTable.h"
+#include "client/MessageLog.h"
+#include "client/ScreenState.h"
+#include "game/GameState.h"
+#include "render/Framebuffer.h"
+
+namespace brix::client {
+
+// Exit codes of run() when SDL cannot be set up.
+inline constexpr int kExitSdlInitFailed = 20;
+inline constexpr int kExitWindowFailed = 21;
+inline constexpr int kExitTextureFailed = 22;
+
+// The window: title, game and pause screens over the shared game state.
+// Runs on the main thread; every access to the state or to the world file
+// holds stateMutex, and no SDL call is made while holding it, so API
+// requests run between frames.
+class Client {
+public:
+    static constexpr int kFrameWidth = 848;
+    static constexpr int kFrameHeight = 480;
+
+    Client(game::GameState& state, std::mutex& stateMutex, ClientConfig config);
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // The whole life of the window; returns the process exit code. A Client
+    // runs once.
+    int run();
+
+private:
+    bool startUp(int& failureCode);
+    void setUpAssets();
+    void loadWorldAtStartUp();
+    void shutDown();
+
+    void handleEvent(const SDL_Event& event);
+    void handleKey(SDL_Scancode key);
+    void lookAround(float xrel, float yrel);
+    void refreshWindow();
+
+    void drawFrame(std::uint64_t now, double dt);
+    void gameFrame(std::uint64_t now, double dt);
+    void menuFrame();
+
+    // Seconds since SDL start-up of the frame being handled, for log lines.
+    double frameSeconds() const { return static_cast<double>(frameTicks_) / 1000.0; }
+
+    game::GameState& state_;
+    std::mutex& stateMutex_;
+    const std::filesystem::path worldPath_;
+    const std::optional<std::uint32_t> seed_;
+    const std::optional<std::filesystem::path> assetsPath_;
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    bool audioAvailable_ = false;
+    std::optional<ClientAssetSource> assets_;
+    MessageLog messageLog_;
+    ScreenState screen_;
+    double yaw_ = 0.0;
+    double pitch_ = -0.18;
+    std::size_t forwardedChatCount_ = 0;
+    bool running_ = false;
+    std::uint64_t lastTicks_ = 0;
+    std::uint64_t frameTicks_ = 0;
+};
+
+}  // namespace brix::client

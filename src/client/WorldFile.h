@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "client/MessageLog.h"
+#include "game/GameState.h"
+
+namespace brix::client {
+
+// The client's loads and saves of the world file. They never throw: a save
+// that fails and a file-system error met on the way are reported on standard
+// error and as a line in the message log (stamped with now), so the user's
+// work is never lost silently. A load that simply finds no usable world is
+// not reported; the caller sees false.
+
+// Whether something exists at path; nothing when that cannot be determined
+// (already reported).
+std::optional<bool> worldFileExists(const std::filesystem::path& path, MessageLog& log, double now);
+
+bool loadWorldFile(game::GameState& state, const std::filesystem::path& path, MessageLog& log,
+                   double now);
+
+bool saveWorldFile(const game::GameState& state, const std::filesystem::path& path, MessageLog& log,
+                   double now);
+
+}  // namespace brix::client
