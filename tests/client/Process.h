@@ -84,6 +84,13 @@ public:
 
     pid_t pid() const { return pid_; }
 
+    // Asks the child to end (SIGTERM) and waits for it; SIGKILL after timeout.
+    void terminate(std::chrono::milliseconds timeout) {
+        if (exitStatus_) return;
+        kill(pid_, SIGTERM);
+        waitForExit(timeout);
+    }
+
     // Reads standard output until a line starting with prefix arrives; the
     // whole line, or nothing on timeout or end of output.
     std::optional<std::string> readLineStartingWith(const std::string& prefix,

@@ -96,6 +96,7 @@ protected:
     bool waitForWindow() {
         const auto deadline = std::chrono::steady_clock::now() + 120s;
         while (std::chrono::steady_clock::now() < deadline) {
+            if (game_->waitForExit(0ms)) return false;  // it ended instead
             const auto found = runCommand(
                 {"xdotool", "search", "--onlyvisible", "--name", "^Brixland - Kite edition"},
                 xEnvironment());
@@ -321,13 +322,29 @@ TEST_F(WindowEndToEnd, FileSystemErrorAtStartUpLeavesTheTitleScreen) {
 
 TEST_F(WindowEndToEnd, TitleEscapeQuitsWithoutWritingAWorld) {
     const fs::path world = tmp_ / "never.brixworld";
-    startGame(world);
+    const fs::path notADirectory = tmp_.write("assets-file", "x");
+    startGame(world, {"--assets", notADirectory.string()});
     pressKey("Return");
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(windowName(), kTitleScreenName) << "Enter does nothing without a world";
     pressKey("Escape");
     EXPECT_EQ(game_->waitForExit(120s), 0) << stderrText();
     EXPECT_FALSE(fs::exists(world));
+    EXPECT_NE(stderrText().find("Asset directory is not readable: " + notADirectory.string() +
+                                "; using project-owned fallbacks.\n"),
+              std::string::npos)
+        << stderrText();
+}
+
+TEST_F(WindowEndToEnd, LocalAssetTreeIsAnnounced) {
+    const fs::path tree = tmp_.makeDir("kite-assets");
+    fs::create_directory_symlink(tree, tmp_ / "assets-link");
+    startGame(tmp_ / "w.brixworld", {"--assets", (tmp_ / "assets-link").string()});
+    const auto line = game_->readLineStartingWith("Using local", 60s);
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(*line, "Using local Brixland Kite asset tree: " + tree.string());
+    pressKey("Escape");
+    EXPECT_EQ(game_->waitForExit(120s), 0) << stderrText();
 }
 
 TEST_F(WindowEndToEnd, SdlSetUpFailuresEndWithTheirExitCodes) {

@@ -81,10 +81,25 @@ public:
             std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24",
                                      "-nolisten", "tcp"},
             environmentWith({}), std::filesystem::path(), "/dev/null");
-        if (auto number = server_->readLineStartingWith("", std::chrono::seconds(30))) {
-            name_ = ":" + *number;
+        auto number = server_->readLineStartingWith("", std::chrono::seconds(30));
+        if (!number) return;
+        // The number is announced once the server listens; still make sure a
+        // client gets through before anyone relies on it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (runCommand({"xdotool", "getdisplaygeometry"},
+                           environmentWith({"DISPLAY=:" + *number}))
+                    .exitCode == 0) {
+                name_ = ":" + *number;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
+    // A clean stop lets the server remove its socket and lock file.
+    ~VirtualDisplay() { server_->terminate(std::chrono::seconds(10)); }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
     bool ready() const { return !name_.empty(); }
     const std::string& name() const { return name_; }
 
