@@ -14,6 +14,9 @@
 #include "client/ApiClient.h"
 #include "client/WindowTestSupport.h"
 
+// Built only together with the brixland program, which these tests run.
+#ifdef BRIX_PROGRAM_PATH
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -369,3 +372,5 @@ TEST_F(WindowEndToEnd, SdlSetUpFailuresEndWithTheirExitCodes) {
 }
 
 }  // namespace
+
+#endif  // BRIX_PROGRAM_PATH
