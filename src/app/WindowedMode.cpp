@@ -1,12 +1,16 @@
 #include "app/WindowedMode.h"
 
-#include <iostream>
+#include "client/Client.h"
 
 namespace brix::app {
 
-int runWindowed(game::GameState&, std::mutex&, const CommandLineOptions&) {
-    std::cerr << "The game window is not built yet; run with --headless.\n";
-    return 1;
+int runWindowed(game::GameState& state, std::mutex& stateMutex, const CommandLineOptions& options) {
+    client::ClientConfig config;
+    config.worldPath = options.worldPath;
+    config.seed = options.seed;
+    config.assetsPath = options.assetsPath;
+    client::Client client(state, stateMutex, std::move(config));
+    return client.run();
 }
 
 }  // namespace brix::app
