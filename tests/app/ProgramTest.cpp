@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -236,11 +238,22 @@ TEST(Program, FailedShutdownSaveIsReportedWithCodeFour) {
     EXPECT_EQ(program.standardError(), "Could not save world: " + world + "\n");
 }
 
-TEST(Program, WindowedRunSaysTheWindowIsNotBuilt) {
+TEST(Program, WindowedRunEndsWithTheClientsExitCode) {
+    // A video driver SDL does not know makes the window's set-up fail in a
+    // known way; the API server has started before and is stopped after.
+    const char* saved = std::getenv("SDL_VIDEO_DRIVER");
+    const std::optional<std::string> previous =
+        saved ? std::optional<std::string>(saved) : std::nullopt;
+    setenv("SDL_VIDEO_DRIVER", "no-such-video-driver", 1);
     TempDir dir;
     RunningProgram program({"--port", "0"}, dir.path());
-    EXPECT_EQ(program.waitForExit(), 1);
-    EXPECT_EQ(program.standardError(), "The game window is not built yet; run with --headless.\n");
+    if (previous) {
+        setenv("SDL_VIDEO_DRIVER", previous->c_str(), 1);
+    } else {
+        unsetenv("SDL_VIDEO_DRIVER");
+    }
+    EXPECT_EQ(program.waitForExit(), 20);
+    EXPECT_EQ(program.standardError().rfind("SDL_Init failed: ", 0), 0u) << program.standardError();
 }
 
 }  // namespace
