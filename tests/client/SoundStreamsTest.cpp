@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "WavFile.h"
 #include "client/SoundStreams.h"
+#include "client/WavFile.h"
 
 namespace {
 
