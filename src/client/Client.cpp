@@ -7,10 +7,13 @@
 #include <utility>
 
 #include "assets/AssetRoot.h"
+#include "client/BlockAction.h"
+#include "client/BlockTargeting.h"
 #include "client/CameraPlacement.h"
 #include "client/ChatForwarding.h"
 #include "client/HudDrawing.h"
 #include "client/HudLayout.h"
+#include "client/KeyboardMovement.h"
 #include "client/MenuScreens.h"
 #include "client/NewWorldSeed.h"
 #include "client/WorldFile.h"
@@ -47,7 +50,7 @@ int Client::run() {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handleEvent(event);
         drawFrame(now, dt);
-        // Finished block sounds are released here once sound playback exists.
+        if (audioAvailable_) sounds_.pruneFinished();
         SDL_Delay(1);
         if (!running_) break;
         lastTicks_ = now;
@@ -100,6 +103,7 @@ bool Client::startUp(int& failureCode) {
 
 void Client::setUpAssets() {
     assets_.emplace(assets::discoverAssetRoot(assetsPath_));
+    soundPlayer_.emplace(*assets_);
     if (assets_->local()) {
         std::cout << "Using local Brixland Kite asset tree: " << assets_->local()->root().string()
                   << '\n'
@@ -123,8 +127,8 @@ void Client::shutDown() {
         std::lock_guard lock(stateMutex_);
         if (state_.isGenerated()) saveWorldFile(state_, worldPath_, messageLog_, frameSeconds());
     }
-    // Playing block sounds are destroyed here, before SDL goes away, once
-    // sound playback exists.
+    // Streams belong to SDL's audio subsystem: release them before it goes.
+    sounds_.destroyAll();
     SDL_DestroyTexture(texture_);
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
@@ -148,8 +152,7 @@ void Client::handleEvent(const SDL_Event& event) {
             }
             break;
         case SDL_EVENT_MOUSE_BUTTON_DOWN:
-            // Breaking and placing blocks with the buttons plugs in here; it
-            // needs the block ray, which the game frame does not cast yet.
+            if (screen_.value() == ScreenState::Playing) blockAction(event.button.button);
             break;
         default:
             break;
@@ -241,6 +244,19 @@ void Client::lookAround(float xrel, float yrel) {
     pitch_ = std::clamp(pitch_, -kPitchLimit, kPitchLimit);
 }
 
+void Client::blockAction(Uint8 button) {
+    const MouseButton which = button == SDL_BUTTON_LEFT    ? MouseButton::Left
+                              : button == SDL_BUTTON_RIGHT ? MouseButton::Right
+                                                           : MouseButton::Other;
+    std::optional<PreparedSound> sound;
+    {
+        std::lock_guard lock(stateMutex_);
+        sound = performBlockAction(state_, *soundPlayer_, which, yaw_, pitch_);
+    }
+    // Decoding and starting the sound is SDL work, done without the lock.
+    if (audioAvailable_ && sound) sounds_.startSound(*sound);
+}
+
 void Client::refreshWindow() {
     const ScreenState::Value screen = screen_.value();
     // Failing to capture the mouse or to set the title leaves the game
@@ -257,17 +273,19 @@ void Client::drawFrame(std::uint64_t now, double dt) {
     }
 }
 
-void Client::gameFrame(std::uint64_t now, [[maybe_unused]] double dt) {
-    // The movement from the keyboard state, scaled by dt, plugs in before
-    // the lock; until then the player stays where scripts put it.
+void Client::gameFrame(std::uint64_t now, double dt) {
+    const Vec3 displacement =
+        movementDisplacement(movementKeysFromKeyboard(SDL_GetKeyboardState(nullptr)), yaw_, dt);
     render::Framebuffer framebuffer;
     HudLayout layout;
     std::vector<std::string> lines;
     {
         std::lock_guard lock(stateMutex_);
+        state_.movePlayer(displacement);
         const render::Camera camera = computeCamera(state_, yaw_, pitch_);
-        // The block under the crosshair comes from the block ray once it is cast.
-        const render::BlockSelection selection;
+        const BlockTarget target = raycastBlock(state_, camera, kReach);
+        render::BlockSelection selection;
+        if (target.hit) selection = {target.block, true};
         framebuffer = render::renderFrame(state_.world(), camera, kFrameWidth, kFrameHeight,
                                           kChunkRadius, selection);
         const double t = static_cast<double>(now) / 1000.0;

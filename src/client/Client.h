@@ -14,6 +14,8 @@
 #include "client/KeyTable.h"
 #include "client/MessageLog.h"
 #include "client/ScreenState.h"
+#include "client/Sound.h"
+#include "client/SoundStreams.h"
 #include "game/GameState.h"
 #include "render/Framebuffer.h"
 
@@ -50,6 +52,7 @@ private:
     void handleEvent(const SDL_Event& event);
     void handleKey(SDL_Scancode key);
     void lookAround(float xrel, float yrel);
+    void blockAction(Uint8 button);
     void refreshWindow();
 
     void drawFrame(std::uint64_t now, double dt);
@@ -70,6 +73,8 @@ private:
     SDL_Texture* texture_ = nullptr;
     bool audioAvailable_ = false;
     std::optional<ClientAssetSource> assets_;
+    std::optional<SoundPlayer> soundPlayer_;
+    SoundStreams sounds_;
     MessageLog messageLog_;
     ScreenState screen_;
     double yaw_ = 0.0;
