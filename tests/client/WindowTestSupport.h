@@ -78,8 +78,11 @@ class VirtualDisplay {
 public:
     VirtualDisplay() {
         server_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24",
-                                     "-nolisten", "tcp"},
+            // -noreset: by default the server resets whenever its last client
+            // leaves (the readiness probe below), and a program connecting
+            // during that reset fails to open the display.
+            std::vector<std::string>{"Xvfb", "-displayfd", "1", "-noreset", "-screen", "0",
+                                     "1024x768x24", "-nolisten", "tcp"},
             environmentWith({}), std::filesystem::path(), "/dev/null");
         auto number = server_->readLineStartingWith("", std::chrono::seconds(30));
         if (!number) return;
