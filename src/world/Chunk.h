@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "world/BlockProperties.h"
@@ -49,12 +50,12 @@ public:
     }
     static int cellIndex(int x, int y, int z) { return (x << 11) | (z << 7) | y; }
     static std::uint8_t nibble(const std::array<std::uint8_t, kCells / 2>& array, int index) {
-        const std::uint8_t byte = array[index >> 1];
+        const std::uint8_t byte = array[static_cast<std::size_t>(index >> 1)];
         return (index & 1) ? (byte >> 4) : (byte & 0xF);
     }
     static void setNibble(std::array<std::uint8_t, kCells / 2>& array, int index,
                           std::uint8_t value) {
-        std::uint8_t& byte = array[index >> 1];
+        std::uint8_t& byte = array[static_cast<std::size_t>(index >> 1)];
         byte = (index & 1) ? static_cast<std::uint8_t>((byte & 0x0F) | ((value & 0xF) << 4))
                            : static_cast<std::uint8_t>((byte & 0xF0) | (value & 0xF));
     }

@@ -181,7 +181,8 @@ void LightEngine::update(World& world, BlockPos boxMin, BlockPos boxMax) const {
     });
     grid.forEachCell(changed, [&](std::int32_t slot, int cell) {
         const Chunk& chunk = *grid.slots()[static_cast<std::size_t>(slot)].chunk;
-        strongest = std::max<int>(strongest, properties.emission[chunk.ids()[cell]]);
+        strongest = std::max<int>(strongest,
+                                  properties.emission[chunk.ids()[static_cast<std::size_t>(cell)]]);
     });
     if (strongest == 0) return;
     CellBox region = changed.grown(strongest - 1);
@@ -192,7 +193,8 @@ void LightEngine::update(World& world, BlockPos boxMin, BlockPos boxMax) const {
     // emitters, let the unchanged light around the region shine in, and flood.
     grid.forEachCell(region, [&](std::int32_t slot, int cell) {
         const Chunk& chunk = *grid.slots()[static_cast<std::size_t>(slot)].chunk;
-        const std::uint8_t emission = properties.emission[chunk.ids()[cell]];
+        const std::uint8_t emission =
+            properties.emission[chunk.ids()[static_cast<std::size_t>(cell)]];
         flood.setLevel(slot, cell, emission);
         flood.push(slot, cell, emission);
     });

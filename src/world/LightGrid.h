@@ -58,10 +58,12 @@ public:
         switch (direction) {
             case PlusX:
                 if ((cell >> 11) < 15) return same(slot, cell + kXStep, outSlot, outCell);
-                return other(slots_[slot].next[0], cell - 15 * kXStep, outSlot, outCell);
+                return other(slots_[static_cast<std::size_t>(slot)].next[0], cell - 15 * kXStep,
+                             outSlot, outCell);
             case MinusX:
                 if ((cell >> 11) > 0) return same(slot, cell - kXStep, outSlot, outCell);
-                return other(slots_[slot].next[1], cell + 15 * kXStep, outSlot, outCell);
+                return other(slots_[static_cast<std::size_t>(slot)].next[1], cell + 15 * kXStep,
+                             outSlot, outCell);
             case PlusY:
                 if ((cell & 127) < 127) return same(slot, cell + 1, outSlot, outCell);
                 return false;
@@ -70,10 +72,12 @@ public:
                 return false;
             case PlusZ:
                 if (((cell >> 7) & 15) < 15) return same(slot, cell + kZStep, outSlot, outCell);
-                return other(slots_[slot].next[2], cell - 15 * kZStep, outSlot, outCell);
+                return other(slots_[static_cast<std::size_t>(slot)].next[2], cell - 15 * kZStep,
+                             outSlot, outCell);
             case MinusZ:
                 if (((cell >> 7) & 15) > 0) return same(slot, cell - kZStep, outSlot, outCell);
-                return other(slots_[slot].next[3], cell + 15 * kZStep, outSlot, outCell);
+                return other(slots_[static_cast<std::size_t>(slot)].next[3], cell + 15 * kZStep,
+                             outSlot, outCell);
         }
         return false;
     }

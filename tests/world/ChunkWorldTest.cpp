@@ -97,7 +97,8 @@ TEST(Chunk, FillColumnMatchesCellWrites) {
     Chunk filled({0, 0}), written({0, 0});
     filled.setBlock({4, 3, 4}, {9, 5});  // overwritten by the fill, data too
     filled.fillColumn(4, 4, column);
-    for (int y = 0; y < Chunk::kSizeY; ++y) written.setBlock({4, y, 4}, {column[y], 0});
+    for (int y = 0; y < Chunk::kSizeY; ++y)
+        written.setBlock({4, y, 4}, {column[static_cast<std::size_t>(y)], 0});
     EXPECT_EQ(filled.ids(), written.ids());
     EXPECT_EQ(filled.data(), written.data());
     EXPECT_EQ(filled.heightMap(), written.heightMap());
