@@ -39,7 +39,7 @@ std::optional<bool> worldFileExists(const fs::path& path, MessageLog& log, doubl
 
 bool loadWorldFile(game::GameState& state, const fs::path& path, MessageLog& log, double now) {
     try {
-        return storage::loadLevel(state, path);
+        return storage::loadLevel(state, path).ok();
     } catch (const std::exception&) {
         // A file-system error other than "not found" (a directory that cannot
         // be searched, a link loop, ...).
@@ -52,7 +52,7 @@ bool saveWorldFile(const game::GameState& state, const fs::path& path, MessageLo
                    double now) {
     bool saved = false;
     try {
-        saved = storage::saveLevel(state, path);
+        saved = storage::saveLevel(state, path).ok();
     } catch (const std::exception&) {
         saved = false;
     }
