@@ -293,9 +293,22 @@ bool GameState::writeNativeWorld(std::ostream& out) const {
         }
         line.endLine();
         line.word("changes ").number(static_cast<std::uint64_t>(changes_.size())).endLine();
-        changes_.forEach([&line](std::uint32_t key, const Block& block) {
+        // In ascending key order, so that the same state always gives the
+        // same file; the few keys above the game area come unordered from
+        // the map and are sorted here.
+        const auto writeEntry = [&line](std::uint32_t key, const Block& block) {
             line.number(key).space().number(block.id).space().number(block.data).endLine();
+        };
+        std::vector<std::pair<std::uint32_t, Block>> outside;
+        changes_.forEach([&](std::uint32_t key, const Block& block) {
+            if (key < BlockChanges::kAreaKeys)
+                writeEntry(key, block);
+            else
+                outside.emplace_back(key, block);
         });
+        std::sort(outside.begin(), outside.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [key, block] : outside) writeEntry(key, block);
     }
     out.flush();
     return out.good();
