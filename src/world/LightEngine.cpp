@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "world/BlockProperties.h"
-#include "world/LightGrid.h"
+#include "internal/LightGrid.h"
 
 namespace brix::world {
 

@@ -1,4 +1,4 @@
-#include "world/LightGrid.h"
+#include "internal/LightGrid.h"
 
 #include <limits>
 #include <unordered_map>
