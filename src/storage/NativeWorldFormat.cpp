@@ -208,10 +208,7 @@ bool GameState::readNativeWorld(std::istream& in) {
     changes_.forEach([this](std::uint32_t key, const Block& block) {
         // Key bits above the game area are ignored for placing; the entry
         // keeps its key.
-        const auto x = static_cast<std::int32_t>(key & 0xFF);
-        const auto z = static_cast<std::int32_t>((key >> 8) & 0xFF);
-        const auto y = static_cast<std::int32_t>((key >> 16) & 0x7F);
-        world_.setBlock({x, y, z}, block);
+        world_.setBlock(world::unpackedPos(key), block);
     });
     // A freshly generated world without edits already has its light.
     if (!generated_ || !changes_.empty()) lightEngine_.rebuild(world_);
