@@ -27,7 +27,8 @@ struct CellRange {
 // Cells from floor(low) to floor(high), cut to the cell indices of the axis.
 CellRange cellRange(double low, double high, std::size_t axis) {
     const auto highest = static_cast<std::int32_t>(kWorldSize[axis]) - 1;
-    return {std::clamp(floorToCell(low), 0, highest), std::clamp(floorToCell(high), 0, highest)};
+    return {std::clamp(floorToCellNanLowest(low), 0, highest),
+            std::clamp(floorToCellNanLowest(high), 0, highest)};
 }
 
 // The cell overlaps the box with more than the tolerance on this axis.

@@ -85,7 +85,7 @@ void GameState::relight(std::uint64_t chunkSetBefore, BlockPos boxMin, BlockPos 
 
 void GameState::setBlock(std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t id,
                          std::int32_t data) {
-    if (!inGameArea(x, y, z)) return;
+    if (!world::insideArea(x, y, z)) return;
     const std::uint64_t chunkSetBefore = world_.chunkSetVersion();
     const CellWrite write = writeCell(x, y, z, {id, data});
     if (write.changed && (write.lightChanged || world_.chunkSetVersion() != chunkSetBefore))
@@ -94,9 +94,13 @@ void GameState::setBlock(std::int32_t x, std::int32_t y, std::int32_t z, std::in
 
 void GameState::setBlocks(std::int32_t x1, std::int32_t y1, std::int32_t z1, std::int32_t x2,
                           std::int32_t y2, std::int32_t z2, std::int32_t id, std::int32_t data) {
-    const std::int32_t minX = std::max(std::min(x1, x2), 0), maxX = std::min(std::max(x1, x2), 255);
-    const std::int32_t minY = std::max(std::min(y1, y2), 0), maxY = std::min(std::max(y1, y2), 127);
-    const std::int32_t minZ = std::max(std::min(z1, z2), 0), maxZ = std::min(std::max(z1, z2), 255);
+    using world::kAreaSizeX, world::kAreaSizeY, world::kAreaSizeZ;
+    const std::int32_t minX = std::max(std::min(x1, x2), 0);
+    const std::int32_t maxX = std::min(std::max(x1, x2), kAreaSizeX - 1);
+    const std::int32_t minY = std::max(std::min(y1, y2), 0);
+    const std::int32_t maxY = std::min(std::max(y1, y2), kAreaSizeY - 1);
+    const std::int32_t minZ = std::max(std::min(z1, z2), 0);
+    const std::int32_t maxZ = std::min(std::max(z1, z2), kAreaSizeZ - 1);
     if (minX > maxX || minY > maxY || minZ > maxZ) return;
     const std::uint64_t chunkSetBefore = world_.chunkSetVersion();
     bool changed = false;
@@ -115,7 +119,7 @@ void GameState::setBlocks(std::int32_t x1, std::int32_t y1, std::int32_t z1, std
 }
 
 std::int32_t GameState::getHeight(std::int32_t x, std::int32_t z) const {
-    if (x < 0 || x > 255 || z < 0 || z > 255) return 0;
+    if (!world::insideArea(x, 0, z)) return 0;
     return world_.getHeight(x, z);
 }
 

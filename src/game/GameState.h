@@ -82,10 +82,6 @@ public:
     bool readNativeWorld(std::istream& in, std::string* whyNot = nullptr);
     bool writeNativeWorld(std::ostream& out) const;
 
-    static bool inGameArea(std::int32_t x, std::int32_t y, std::int32_t z) {
-        return x >= 0 && x <= 255 && y >= 0 && y <= 127 && z >= 0 && z <= 255;
-    }
-
 private:
     struct Checkpoint {
         world::World world;

@@ -244,10 +244,7 @@ bool GameState::readNativeWorld(std::istream& in, std::string* whyNot) {
     // they are placed last and in ascending order: the same changes always
     // give the same world, whatever order a file listed them in.
     const auto place = [this](std::uint32_t key, const Block& block) {
-        const auto x = static_cast<std::int32_t>(key & 0xFF);
-        const auto z = static_cast<std::int32_t>((key >> 8) & 0xFF);
-        const auto y = static_cast<std::int32_t>((key >> 16) & 0x7F);
-        world_.setBlock({x, y, z}, block);
+        world_.setBlock(world::unpackedPos(key), block);
     };
     std::vector<std::pair<std::uint32_t, Block>> outside;
     changes_.forEach([&](std::uint32_t key, const Block& block) {
