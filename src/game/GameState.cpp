@@ -1,6 +1,8 @@
 #include "game/GameState.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "world/BlockProperties.h"
 #include "world/RandomLevelSource.h"
@@ -200,6 +202,48 @@ void GameState::newWorld(std::uint32_t seed) {
     player_.setOnGround(false);
     cameraPos_ = player_.position();
     cameraMode_ = CameraMode::Normal;
+}
+
+void GameState::loadSaved(SavedWorld saved) {
+    if (saved.generated) {
+        newWorld(saved.seed);
+    } else {
+        seed_ = saved.seed;
+        generated_ = false;
+        world_.clear();
+        changes_.clear();
+        checkpoint_.reset();
+        player_.inventory().reset();
+    }
+    spawn_ = saved.spawn;
+    player_.setPosition(saved.player);
+    player_.setVelocity({});
+    player_.setOnGround(false);
+    for (int i = 0; i < Inventory::kSlots; ++i)
+        player_.inventory().slot(i) = saved.slots[static_cast<std::size_t>(i)];
+    player_.inventory().select(saved.selected);
+
+    changes_ = std::move(saved.changes);
+    // Key bits above the game area are ignored for placing; the entry keeps
+    // its key. Such keys land on cells that other entries may name too, so
+    // they are placed last and in ascending order: the same changes always
+    // give the same world, whatever order a file listed them in.
+    const auto place = [this](std::uint32_t key, const Block& block) {
+        world_.setBlock(world::unpackedPos(key), block);
+    };
+    std::vector<std::pair<std::uint32_t, Block>> outside;
+    changes_.forEach([&](std::uint32_t key, const Block& block) {
+        if (key < BlockChanges::kAreaKeys)
+            place(key, block);
+        else
+            outside.emplace_back(key, block);
+    });
+    std::sort(outside.begin(), outside.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, block] : outside) place(key, block);
+    // A freshly generated world without edits already has its light.
+    if (!generated_ || !changes_.empty()) lightEngine_.rebuild(world_);
+    cameraPos_ = player_.position();
 }
 
 bool GameState::isWorldImmutable() const {

@@ -12,6 +12,7 @@
 #include "game/BlockChanges.h"
 #include "game/Entity.h"
 #include "game/GameApi.h"
+#include "game/SavedWorld.h"
 #include "world/LightEngine.h"
 #include "world/World.h"
 
@@ -74,13 +75,11 @@ public:
     // Moves the player through the world with box collision (game/Collision.h).
     void movePlayer(const Vec3& displacement);
 
-    // The native world text format; a failed read leaves the state unchanged.
-    bool readNativeWorld(const std::filesystem::path& path);
-    bool writeNativeWorld(const std::filesystem::path& path) const;
-    // The same on streams, so the format can be driven from memory.
-    // whyNot, when given, receives what was wrong with a file that failed.
-    bool readNativeWorld(std::istream& in, std::string* whyNot = nullptr);
-    bool writeNativeWorld(std::ostream& out) const;
+    // Replaces the game with a saved one, as loading a world file does: a
+    // generated world is generated again from its seed, an empty one starts
+    // empty, and the changes are written over it. The settings, the chat,
+    // the events and the camera target stay; the camera moves to the player.
+    void loadSaved(SavedWorld saved);
 
 private:
     struct Checkpoint {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/GameState.h"
+#include "storage/NativeWorldFormat.h"
 
 namespace brix::storage::test_support {
 
@@ -63,7 +64,7 @@ inline void writeFile(const std::filesystem::path& path, const std::string& cont
 
 inline std::string nativeText(const game::GameState& state) {
     std::ostringstream out;
-    state.writeNativeWorld(out);
+    brix::storage::writeNativeWorld(state, out);
     return out.str();
 }
 
