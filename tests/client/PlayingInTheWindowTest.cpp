@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "assets/TempDir.h"
+#include "support/TempDir.h"
 #include "client/ApiClient.h"
 #include "client/Process.h"
 #include "client/WavFile.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "assets/TempDir.h"
+#include "support/TempDir.h"
 #include "client/Process.h"
 #include "client/X11Close.h"
 

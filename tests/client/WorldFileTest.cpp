@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "assets/TempDir.h"
+#include "support/TempDir.h"
 #include "client/WorldFile.h"
 #include "game/GameState.h"
 
