@@ -34,9 +34,15 @@ TEST(ApiServing, TermEndsTheRunWhileAScriptSendsWithoutReading) {
     const auto port = program.waitForListeningPort();
     ASSERT_TRUE(port.has_value()) << program.standardError();
 
+    // Replies several times longer than their requests fill the way back
+    // long before the requests fill the way in: the server has to hold them.
     TestClient script(*port);
-    EXPECT_EQ(exchange(script, "world.setBlock(0,30,0,45)\n", 0), std::vector<std::string>{});
-    EXPECT_GT(script.sendUntilStalled("world.getBlock(0,30,0)\n", 500ms), 1000u);
+    const auto position = exchange(
+        script,
+        "player.setPos(0.1234567890123,-1.1234567890123,2.1234567890123)\nplayer.getPos()\n", 1);
+    ASSERT_EQ(position.size(), 1u);
+    ASSERT_GE(position[0].size(), 3 * std::string("player.getPos()\n").size());
+    EXPECT_GT(script.sendUntilStalled("player.getPos()\n", 500ms), 1000u);
 
     program.sendSignal(SIGTERM);
     // The bound only turns a hang into a failure.
