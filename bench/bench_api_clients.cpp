@@ -147,7 +147,8 @@ void BM_InteractiveWhileSevenFlood(benchmark::State& st) {
     for (auto _ : st) {
         const auto start = Clock::now();
         const bool ok = api::net::sendAll(quiet, "world.getBlock(0,0,0)\n") && readLines(quiet, 1);
-        roundTrips.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        roundTrips.push_back(
+            std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         if (!ok) st.SkipWithError("API connection lost");
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
@@ -188,7 +189,10 @@ void BM_FiveThousandConnectionsInARow(benchmark::State& st) {
     st.SetItemsProcessed(static_cast<std::int64_t>(st.iterations() * kConnections));
 }
 // Few iterations: every connection leaves a port in TIME_WAIT for a minute.
-BENCHMARK(BM_FiveThousandConnectionsInARow)->UseRealTime()->Iterations(1)->Repetitions(3)
+BENCHMARK(BM_FiveThousandConnectionsInARow)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
 
 #if defined(__linux__) && defined(BRIX_PROGRAM_PATH)
@@ -224,8 +228,8 @@ void BM_ChatFloodMemory(benchmark::State& st) {
         std::string program = BRIX_PROGRAM_PATH;
         std::string headless = "--headless", portFlag = "--port", zero = "0";
         std::string worldFlag = "--world", world = (dir / "none.brixworld").string();
-        char* argv[] = {program.data(), headless.data(), portFlag.data(), zero.data(),
-                        worldFlag.data(), world.data(), nullptr};
+        char* argv[] = {program.data(),   headless.data(), portFlag.data(), zero.data(),
+                        worldFlag.data(), world.data(),    nullptr};
         pid_t pid = -1;
         if (::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0) {
             st.SkipWithError("could not start the program");
@@ -237,7 +241,8 @@ void BM_ChatFloodMemory(benchmark::State& st) {
         const std::string prefix = "BRIX API listening on port ";
         for (int tries = 0; tries < 3000 && port == 0; ++tries) {
             std::ifstream in(out);
-            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string text((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
             const auto at = text.find(prefix);
             if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
                 port = static_cast<std::uint16_t>(std::stoul(text.substr(at + prefix.size())));

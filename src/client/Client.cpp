@@ -290,7 +290,8 @@ void Client::gameFrame(std::uint64_t now, double dt) {
                                           kChunkRadius, selection);
         const double t = static_cast<double>(now) / 1000.0;
         layout = layoutHud(kFrameWidth, kFrameHeight, state_.selectedHotbarSlot());
-        forwardChat(state_.chatMessages(), forwardedChatCount_, messageLog_, t);
+        forwardChat(state_.chatMessages(), state_.chatPostedCount(), forwardedChatCount_,
+                    messageLog_, t);
         lines = messageLog_.visible(t, kMessageWindow);
     }
     // Upload only a frame of the texture's exact size.

@@ -79,7 +79,7 @@ private:
     ScreenState screen_;
     double yaw_ = 0.0;
     double pitch_ = -0.18;
-    std::size_t forwardedChatCount_ = 0;
+    std::uint64_t forwardedChatCount_ = 0;
     bool running_ = false;
     std::uint64_t lastTicks_ = 0;
     std::uint64_t frameTicks_ = 0;
