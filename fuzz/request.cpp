@@ -59,16 +59,16 @@ std::string save(const GameState& state) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     GameState state;
     brix::api::LineSplitter lines(kMaxLineBytes);
+    lines.append(std::string_view(reinterpret_cast<const char*>(data), size));
     std::int64_t cells = 0;
-    lines.feed(std::string_view(reinterpret_cast<const char*>(data), size),
-               [&](std::string_view line) {
-                   const auto command = brix::api::parseCommand(line);
-                   if (!command) return true;
-                   cells += cellsWritten(*command);
-                   if (cells > kMaxCellsPerInput) return false;
-                   brix::api::dispatchCommand(state, *command);
-                   return true;
-               });
+    for (auto next = lines.next(); next.status == brix::api::LineSplitter::Status::Line;
+         next = lines.next()) {
+        const auto command = brix::api::parseCommand(next.line);
+        if (!command) continue;
+        cells += cellsWritten(*command);
+        if (cells > kMaxCellsPerInput) break;
+        brix::api::dispatchCommand(state, *command);
+    }
 
     const std::string written = save(state);
     GameState loaded;
