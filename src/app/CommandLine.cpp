@@ -31,6 +31,8 @@ void printUsage(std::ostream& out, const std::string& program) {
            "level.dat metadata)\n"
         << "  --seed <0-4294967295> Seed used when creating a new world\n"
         << "  --assets <path>       Local Brixland Kite asset directory (never downloaded)\n"
+        << "  --look <classic|clear> How the window draws the world (default: classic; F6 "
+           "switches)\n"
         << "  --help, -h            Show this help\n";
 }
 
@@ -73,6 +75,14 @@ CommandLineResult parseCommandLine(const std::string& program, const std::vector
                 return exitWith(kExitCommandLineError);
             }
             options.assetsPath = std::filesystem::path(args[++i]);
+        } else if (arg == "--look") {
+            const auto look = hasValue ? render::parseLook(args[i + 1]) : std::nullopt;
+            if (!look) {
+                err << "Invalid --look value. Expected classic or clear.\n";
+                return exitWith(kExitCommandLineError);
+            }
+            options.look = *look;
+            ++i;
         } else if (arg == "--headless") {
             options.headless = true;
         } else {

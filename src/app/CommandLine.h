@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "render/Look.h"
+
 namespace brix::app {
 
 struct CommandLineOptions {
@@ -15,6 +17,7 @@ struct CommandLineOptions {
     std::filesystem::path worldPath = "world.brixworld";
     std::optional<std::uint32_t> seed;
     std::optional<std::filesystem::path> assetsPath;
+    render::Look look = render::Look::Classic;
 };
 
 // Either the options to run with, or the exit code to end with at once

@@ -18,6 +18,10 @@ namespace brix::client {
 // (already reported).
 std::optional<bool> worldFileExists(const std::filesystem::path& path, MessageLog& log, double now);
 
+// Lines for the keys whose outcome the player waits to see (F5, F9, Esc, L).
+inline constexpr const char* kWorldSavedLine = "World saved";
+inline constexpr const char* kWorldLoadedLine = "World loaded";
+
 bool loadWorldFile(game::GameState& state, const std::filesystem::path& path, MessageLog& log,
                    double now);
 

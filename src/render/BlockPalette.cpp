@@ -152,6 +152,13 @@ Rgb clearBlockColour(std::int32_t id, std::int32_t data) {
     return kColourTable.slots[static_cast<std::size_t>(paletteSlot(id, data))];
 }
 
+Rgb blockColour(std::int32_t id, std::int32_t data, Look look) {
+    if (look == Look::Clear) return clearBlockColour(id, data);
+    // The mesh's tile of the top face (face 2) of the stored id and data.
+    const int tile = (id & 0xFF) * 17 + (data & 0xF) * 5 + 2;
+    return classicTileColour(tile & 15, (tile >> 4) & 15);
+}
+
 const PaletteColours& clearPaletteColours() {
     static const PaletteColours colours = [] {
         PaletteColours out{};

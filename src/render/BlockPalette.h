@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "render/Look.h"
+
 // The colours and light curve of the clear look. The classic look needs
 // none of this: its tile colours come from the atlas hash.
 namespace brix::render {
@@ -28,6 +30,18 @@ int paletteSlot(std::int32_t id, std::int32_t data);
 // The clear look's base colour of a block. Blocks without a colour of their
 // own get a muted one from their id, so different ids still differ.
 Rgb clearBlockColour(std::int32_t id, std::int32_t data);
+
+// The classic look's colour of atlas tile (column, row), 0..15 each: a fixed
+// hash, so neighbouring tiles differ.
+constexpr Rgb classicTileColour(int column, int row) {
+    return {static_cast<std::uint8_t>(((13 * row + 37 * column) % 145) + 70),
+            static_cast<std::uint8_t>(((17 * column + 41 * row) % 150) + 65),
+            static_cast<std::uint8_t>(((23 * row + 29 * column) % 145) + 70)};
+}
+
+// The colour a block shows in full light in a look, as seen from above: the
+// classic look's tile of its top face, or the clear look's palette colour.
+Rgb blockColour(std::int32_t id, std::int32_t data, Look look);
 
 // The base colour of each slot as floats, row-major, for the rasterizer.
 // Slots past the wool colours are never meshed; they are black.

@@ -59,9 +59,10 @@ struct TileColours {
         for (int tv = 0; tv < kAtlasTiles; ++tv) {
             for (int tu = 0; tu < kAtlasTiles; ++tu) {
                 float* colour = rgb[tv * kAtlasTiles + tu];
-                colour[0] = static_cast<float>(((13 * tv + 37 * tu) % 145) + 70);
-                colour[1] = static_cast<float>(((17 * tu + 41 * tv) % 150) + 65);
-                colour[2] = static_cast<float>(((23 * tv + 29 * tu) % 145) + 70);
+                const Rgb base = classicTileColour(tu, tv);
+                colour[0] = static_cast<float>(base.r);
+                colour[1] = static_cast<float>(base.g);
+                colour[2] = static_cast<float>(base.b);
             }
         }
     }

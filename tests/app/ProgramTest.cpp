@@ -34,6 +34,7 @@ std::string usageText() {
 
 const std::string kPortMessage = "Invalid --port value. Expected an integer from 0 to 65535.\n";
 const std::string kSeedMessage = "Invalid --seed value. Expected an unsigned 32-bit integer.\n";
+const std::string kLookMessage = "Invalid --look value. Expected classic or clear.\n";
 
 struct ExitCase {
     std::vector<std::string> args;
@@ -68,6 +69,9 @@ TEST(Program, CommandLineEndsAtHelpOrAtTheFirstError) {
         {{"--seed", "1", "--seed", "x", "--help"}, 2, false, kSeedMessage},
         {{"--world"}, 2, false, "Missing --world path.\n"},
         {{"--headless", "--assets"}, 2, false, "Missing --assets path.\n"},
+        {{"--look", "bright"}, 2, false, kLookMessage},
+        {{"--look", "Clear"}, 2, false, kLookMessage},
+        {{"--look", "clear", "--look"}, 2, false, kLookMessage},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -254,6 +258,11 @@ TEST(Program, WindowedRunEndsWithTheClientsExitCode) {
     }
     EXPECT_EQ(program.waitForExit(), 20);
     EXPECT_EQ(program.standardError().rfind("SDL_Init failed: ", 0), 0u) << program.standardError();
+    // Without a window the user still learns how to run the world.
+    EXPECT_NE(program.standardError().find(
+                  "\nUse --headless to run the world and the BRIX API without a window.\n"),
+              std::string::npos)
+        << program.standardError();
 }
 
 }  // namespace
