@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "client/MessageLog.h"
 #include "game/GameState.h"
@@ -13,6 +14,10 @@ namespace brix::client {
 // error and as a line in the message log (stamped with now), so the user's
 // work is never lost silently. A load that simply finds no usable world is
 // not reported; the caller sees false.
+
+// Reports a failure: the line, then "Reason: " and the reason on the next
+// line (left out when there is none), on standard error and in the log.
+void reportFailure(const std::string& line, const std::string& reason, MessageLog& log, double now);
 
 // Whether something exists at path; nothing when that cannot be determined
 // (already reported).

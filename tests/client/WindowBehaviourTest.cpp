@@ -302,7 +302,8 @@ TEST_F(WindowBehaviour, AFinalSaveThatFailsIsReportedWithCodeFour) {
     tmp_.write("world.brixworld", "not a world any more");
     ASSERT_EQ(::kill(game_->pid(), SIGTERM), 0);
     EXPECT_EQ(game_->waitForExit(60s), 4);
-    EXPECT_NE(stderrText().find("Could not save world: " + world().string() + "\n"),
+    EXPECT_NE(stderrText().find("Could not save world: " + world().string() +
+                                "\nReason: parse: neither a native world nor a level.dat file\n"),
               std::string::npos)
         << stderrText();
     EXPECT_EQ(readFile(world()), "not a world any more");

@@ -62,12 +62,15 @@ TEST_F(WorldBackupTest, AFileThatCannotBeKeptIsReportedAndTheWorldStays) {
         const char* name;
         void (*prepare)(const fs::path& world);
         bool rootIgnores;  // root reads whatever the permissions say
+        std::string reason;
     };
     const Case cases[] = {
         {"backup path is a directory",
-         [](const fs::path& w) { fs::create_directories(backupPathOf(w) / "inside"); }, false},
+         [](const fs::path& w) { fs::create_directories(backupPathOf(w) / "inside"); }, false,
+         "Reason: rename: Is a directory"},
         {"world file cannot be read",
-         [](const fs::path& w) { fs::permissions(w, fs::perms::none); }, true},
+         [](const fs::path& w) { fs::permissions(w, fs::perms::none); }, true,
+         "Reason: open: Permission denied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,9 +80,10 @@ TEST_F(WorldBackupTest, AFileThatCannotBeKeptIsReportedAndTheWorldStays) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(keepPreviousWorld(world, log, 2.0), BackupResult::Failed);
         const std::string line = "Could not keep previous world as " + backupPathOf(world).string();
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), line + "\n");
-        ASSERT_EQ(log.entries().size(), 1u);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), line + "\n" + c.reason + "\n");
+        ASSERT_EQ(log.entries().size(), 2u);
         EXPECT_EQ(log.entries()[0].text, line);
+        EXPECT_EQ(log.entries()[1].text, c.reason);
         fs::permissions(world, fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_EQ(readFile(world), "the player's building");
         fs::remove_all(backupPathOf(world));
