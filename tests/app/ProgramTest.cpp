@@ -29,6 +29,8 @@ std::string usageText() {
            "level.dat metadata)\n"
            "  --seed <0-4294967295> Seed used when creating a new world\n"
            "  --assets <path>       Local Brixland Kite asset directory (never downloaded)\n"
+           "  --look <classic|clear> How the window draws the world (default: classic; F6 "
+           "switches)\n"
            "  --help, -h            Show this help\n";
 }
 
