@@ -36,6 +36,8 @@ void printUsage(std::ostream& out, const std::string& program) {
         << "  --clients <1-64>      Scripts served side by side (default: 1)\n"
         << "  --bind <address>      IPv4 address the API listens on (default: 0.0.0.0, all "
            "interfaces)\n"
+        << "  --look <classic|clear> How the window draws the world (default: classic; F6 "
+           "switches)\n"
         << "  --help, -h            Show this help\n";
 }
 
@@ -93,6 +95,14 @@ CommandLineResult parseCommandLine(const std::string& program, const std::vector
                 return exitWith(kExitCommandLineError);
             }
             options.bindAddress = *value;
+            ++i;
+        } else if (arg == "--look") {
+            const auto look = hasValue ? render::parseLook(args[i + 1]) : std::nullopt;
+            if (!look) {
+                err << "Invalid --look value. Expected classic or clear.\n";
+                return exitWith(kExitCommandLineError);
+            }
+            options.look = *look;
             ++i;
         } else if (arg == "--headless") {
             options.headless = true;

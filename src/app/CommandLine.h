@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/Ipv4Address.h"
+#include "render/Look.h"
 
 namespace brix::app {
 
@@ -20,6 +21,7 @@ struct CommandLineOptions {
     // API connections served side by side (1 to 64).
     std::size_t clients = 1;
     api::Ipv4Address bindAddress = api::kAllInterfaces;
+    render::Look look = render::Look::Classic;
 };
 
 // Either the options to run with, or the exit code to end with at once

@@ -32,6 +32,8 @@ std::string usageText() {
            "  --clients <1-64>      Scripts served side by side (default: 1)\n"
            "  --bind <address>      IPv4 address the API listens on (default: 0.0.0.0, all "
            "interfaces)\n"
+           "  --look <classic|clear> How the window draws the world (default: classic; F6 "
+           "switches)\n"
            "  --help, -h            Show this help\n";
 }
 
@@ -40,6 +42,7 @@ const std::string kSeedMessage = "Invalid --seed value. Expected an unsigned 32-
 const std::string kClientsMessage = "Invalid --clients value. Expected an integer from 1 to 64.\n";
 const std::string kBindMessage =
     "Invalid --bind value. Expected an IPv4 address such as 127.0.0.1.\n";
+const std::string kLookMessage = "Invalid --look value. Expected classic or clear.\n";
 
 struct ExitCase {
     std::vector<std::string> args;
@@ -87,6 +90,9 @@ TEST(Program, CommandLineEndsAtHelpOrAtTheFirstError) {
         {{"--bind", " 127.0.0.1"}, 2, false, kBindMessage},
         {{"--bind", ""}, 2, false, kBindMessage},
         {{"--bind"}, 2, false, kBindMessage},
+        {{"--look", "bright"}, 2, false, kLookMessage},
+        {{"--look", "Clear"}, 2, false, kLookMessage},
+        {{"--look", "clear", "--look"}, 2, false, kLookMessage},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -283,6 +289,11 @@ TEST(Program, WindowedRunEndsWithTheClientsExitCode) {
     }
     EXPECT_EQ(program.waitForExit(), 20);
     EXPECT_EQ(program.standardError().rfind("SDL_Init failed: ", 0), 0u) << program.standardError();
+    // Without a window the user still learns how to run the world.
+    EXPECT_NE(program.standardError().find(
+                  "\nUse --headless to run the world and the BRIX API without a window.\n"),
+              std::string::npos)
+        << program.standardError();
 }
 
 }  // namespace
