@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchClient.h"
 #include "api/ApiServer.h"
 #include "api/CommandDispatcher.h"
 #include "api/Socket.h"
@@ -36,6 +37,8 @@ namespace {
 
 using namespace brix;
 using api::net::SocketHandle;
+using bench::connectTo;
+using bench::readLines;
 using Clock = std::chrono::steady_clock;
 
 // A generated world behind a real server that serves up to `clients`
@@ -57,23 +60,6 @@ ServedWorld& servedWorld(std::size_t clients) {
     }
     static ServedWorld eight(8);
     return eight;
-}
-
-SocketHandle connectTo(std::uint16_t port) {
-    const SocketHandle s = api::net::connectLoopback(port);
-    if (s != api::net::kInvalidSocket) api::net::setNoDelay(s);
-    return s;
-}
-
-// Reads until `lines` line feeds have arrived; false when the peer is gone.
-bool readLines(SocketHandle s, std::size_t lines) {
-    char buffer[65536];
-    while (lines > 0) {
-        const auto r = api::net::receiveSome(s, buffer, sizeof buffer);
-        if (r.status != api::net::ReceiveStatus::Data) return false;
-        for (std::size_t i = 0; i < r.size; ++i) lines -= buffer[i] == '\n';
-    }
-    return true;
 }
 
 std::string getBlockBatch(std::size_t count) {
