@@ -215,6 +215,7 @@ bool GameState::readNativeWorld(std::istream& in) {
     });
     // A freshly generated world without edits already has its light.
     if (!generated_ || !changes_.empty()) lightEngine_.rebuild(world_);
+    touchAllColumns();
     cameraPos_ = player_.position();
     return true;
 }
