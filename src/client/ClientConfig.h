@@ -14,6 +14,11 @@ struct ClientConfig {
     std::optional<std::uint32_t> seed;
     // The local asset directory given with --assets.
     std::optional<std::filesystem::path> assetsPath;
+    // Chunk columns drawn around the camera's column.
+    std::int32_t viewDistance = 1;
+    // Frames per second at most; 0 draws as fast as it can. Absent: at the
+    // display's refresh rate.
+    std::optional<std::int32_t> maxFps;
 };
 
 }  // namespace brix::client

@@ -29,11 +29,16 @@ std::string usageText() {
            "level.dat metadata)\n"
            "  --seed <0-4294967295> Seed used when creating a new world\n"
            "  --assets <path>       Local Brixland Kite asset directory (never downloaded)\n"
+           "  --view-distance <0-8> Chunk columns drawn around the player (default: 1)\n"
+           "  --max-fps <0-1000>    Frame rate cap, 0 for none (default: the display's rate)\n"
            "  --help, -h            Show this help\n";
 }
 
 const std::string kPortMessage = "Invalid --port value. Expected an integer from 0 to 65535.\n";
 const std::string kSeedMessage = "Invalid --seed value. Expected an unsigned 32-bit integer.\n";
+const std::string kViewMessage =
+    "Invalid --view-distance value. Expected an integer from 0 to 8.\n";
+const std::string kFpsMessage = "Invalid --max-fps value. Expected an integer from 0 to 1000.\n";
 
 struct ExitCase {
     std::vector<std::string> args;
@@ -68,6 +73,12 @@ TEST(Program, CommandLineEndsAtHelpOrAtTheFirstError) {
         {{"--seed", "1", "--seed", "x", "--help"}, 2, false, kSeedMessage},
         {{"--world"}, 2, false, "Missing --world path.\n"},
         {{"--headless", "--assets"}, 2, false, "Missing --assets path.\n"},
+        {{"--view-distance", "9"}, 2, false, kViewMessage},
+        {{"--view-distance", "-1"}, 2, false, kViewMessage},
+        {{"--headless", "--view-distance"}, 2, false, kViewMessage},
+        {{"--max-fps", "1001"}, 2, false, kFpsMessage},
+        {{"--max-fps", "fast"}, 2, false, kFpsMessage},
+        {{"--max-fps"}, 2, false, kFpsMessage},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -116,6 +127,21 @@ TEST(Program, HeadlessWithoutWorldOrSeedServesAirAndWritesNothing) {
     EXPECT_EQ(program.waitForExit(), 0);
     EXPECT_EQ(program.standardError(), "");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "world.brixworld"));
+}
+
+TEST(Program, FrameOptionsAtTheEndsOfTheirRangesAreAccepted) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--view-distance", "0", "--max-fps", "0"},
+                                               {"--view-distance", "8", "--max-fps", "1000"}}) {
+        TempDir dir;
+        std::vector<std::string> all = {"--headless", "--port", "0"};
+        all.insert(all.end(), args.begin(), args.end());
+        RunningProgram program(all, dir.path());
+        ASSERT_TRUE(program.waitForListeningPort().has_value()) << program.standardError();
+        program.sendSignal(SIGTERM);
+        EXPECT_EQ(program.waitForExit(), 0);
+        EXPECT_EQ(program.standardError(), "");
+    }
 }
 
 // Values at the ends of the ranges are accepted: the program gets past the
