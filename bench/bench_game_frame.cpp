@@ -210,7 +210,7 @@ double percentile(std::vector<double> values, double fraction) {
 void BM_GameFrame(benchmark::State& state) {
     Stage& s = stage();
     if (!s.failure.empty()) {
-        state.SkipWithError(s.failure);
+        state.SkipWithError(s.failure.c_str());
         return;
     }
     Flight flight(s, static_cast<std::int32_t>(state.range(0)));
@@ -306,7 +306,7 @@ private:
 void BM_ApiRoundTrip(benchmark::State& state) {
     Stage& s = stage();
     if (!s.failure.empty()) {
-        state.SkipWithError(s.failure);
+        state.SkipWithError(s.failure.c_str());
         return;
     }
     const bool drawing = state.range(0) != 0;

@@ -8,7 +8,7 @@ namespace {
 
 // A stone floor of 4 x 4 chunk columns with the player standing on it.
 class GameFrameTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         state.setBlocks(0, 0, 0, 63, 3, 63, 1, 0);
         state.setBlocks(30, 4, 40, 33, 6, 40, 20, 0);
