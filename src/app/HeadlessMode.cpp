@@ -39,8 +39,9 @@ std::optional<int> prepareHeadlessWorld(game::GameState& state, const CommandLin
                   << ")\n";
         return kExitWorldNotLoaded;
     }
-    if (!storage::loadLevel(state, path)) {
-        std::cerr << "Could not load world: " << path.string() << "\n";
+    if (const storage::StorageResult loaded = storage::loadLevel(state, path); !loaded) {
+        std::cerr << "Could not load world: " << path.string() << "\n"
+                  << "Reason: " << loaded.reason() << "\n";
         return kExitWorldNotLoaded;
     }
     return std::nullopt;
@@ -50,8 +51,10 @@ int runHeadless(game::GameState& state, std::mutex& stateMutex, const CommandLin
     while (!stopRequested()) sleepOnMonotonicClock(kSignalPollInterval);
 
     const std::lock_guard<std::mutex> lock(stateMutex);
-    if (state.isGenerated() && !storage::saveLevel(state, options.worldPath)) {
-        std::cerr << "Could not save world: " << options.worldPath.string() << "\n";
+    if (!state.isGenerated()) return 0;
+    if (const storage::StorageResult saved = storage::saveLevel(state, options.worldPath); !saved) {
+        std::cerr << "Could not save world: " << options.worldPath.string() << "\n"
+                  << "Reason: " << saved.reason() << "\n";
         return kExitWorldNotSaved;
     }
     return 0;
