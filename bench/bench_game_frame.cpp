@@ -188,7 +188,7 @@ public:
             std::lock_guard lock(stage_.stateMutex);
             frame_.update(stage_.state, {displacement, yaw, -0.3, t}, log_, forwarded_);
         }
-        frame_.draw(render::Look::Classic);
+        frame_.draw();
         frame_.show(stage_.renderer, stage_.texture);
         SDL_RenderPresent(stage_.renderer);
     }
@@ -197,7 +197,7 @@ private:
     Stage& stage_;
     client::GameFrame frame_;
     client::MessageLog log_;
-    std::size_t forwarded_ = 0;
+    std::uint64_t forwarded_ = 0;
 };
 
 double percentile(std::vector<double> values, double fraction) {

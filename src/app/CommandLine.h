@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "api/Ipv4Address.h"
+#include "render/Look.h"
+
 namespace brix::app {
 
 struct CommandLineOptions {
@@ -19,6 +22,10 @@ struct CommandLineOptions {
     // rate cap (0: none; absent: the display's refresh rate).
     std::int32_t viewDistance = 1;
     std::optional<std::int32_t> maxFps;
+    // API connections served side by side (1 to 64).
+    std::size_t clients = 1;
+    api::Ipv4Address bindAddress = api::kAllInterfaces;
+    render::Look look = render::Look::Classic;
 };
 
 inline constexpr std::int32_t kMaxViewDistance = 8;

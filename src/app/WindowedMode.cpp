@@ -1,5 +1,6 @@
 #include "app/WindowedMode.h"
 
+#include "app/StopSignals.h"
 #include "client/Client.h"
 
 namespace brix::app {
@@ -11,6 +12,8 @@ int runWindowed(game::GameState& state, std::mutex& stateMutex, const CommandLin
     config.assetsPath = options.assetsPath;
     config.viewDistance = options.viewDistance;
     config.maxFps = options.maxFps;
+    config.look = options.look;
+    config.stopRequested = stopRequested;
     client::Client client(state, stateMutex, std::move(config));
     return client.run();
 }

@@ -12,11 +12,14 @@
 #include "client/CameraPlacement.h"
 #include "client/ChatForwarding.h"
 #include "client/DebugOverlay.h"
+#include "client/Hotbar.h"
 #include "client/HudDrawing.h"
 #include "client/HudLayout.h"
+#include "client/HudText.h"
 #include "client/KeyboardMovement.h"
 #include "client/MenuScreens.h"
 #include "client/NewWorldSeed.h"
+#include "client/WorldBackup.h"
 #include "client/WorldFile.h"
 #include "render/SoftwareRenderer.h"
 
@@ -39,7 +42,9 @@ Client::Client(game::GameState& state, std::mutex& stateMutex, ClientConfig conf
       seed_(config.seed),
       assetsPath_(std::move(config.assetsPath)),
       viewDistance_(config.viewDistance),
-      maxFps_(config.maxFps) {}
+      maxFps_(config.maxFps),
+      stopRequested_(std::move(config.stopRequested)),
+      look_(config.look) {}
 
 int Client::run() {
     int failureCode = 0;
@@ -57,6 +62,8 @@ int Client::run() {
             anyEvent = true;
             handleEvent(event);
         }
+        // A stop signal ends the window like its close button.
+        if (stopRequested_ && stopRequested_()) running_ = false;
         const bool drew = drawFrame(now, dt, anyEvent);
         if (drew) frameStats_.record(startNs, SDL_GetTicksNS());
         if (audioAvailable_) sounds_.pruneFinished();
@@ -64,13 +71,13 @@ int Client::run() {
         lastTicks_ = now;
         waitForNextFrame(startNs, drew);
     }
-    shutDown();
-    return 0;
+    return shutDown() ? 0 : kExitWorldNotSaved;
 }
 
 bool Client::startUp(int& failureCode) {
     if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
-        std::cerr << "SDL_Init failed: " << SDL_GetError() << '\n';
+        std::cerr << "SDL_Init failed: " << SDL_GetError() << '\n'
+                  << "Use --headless to run the world and the BRIX API without a window.\n";
         failureCode = kExitSdlInitFailed;
         return false;
     }
@@ -95,6 +102,13 @@ bool Client::startUp(int& failureCode) {
         SDL_Quit();
         failureCode = kExitTextureFailed;
         return false;
+    }
+    // The world image, the HUD and the menus are all drawn at 848 x 480 and
+    // scaled together to the window, letterboxed: the crosshair stays on the
+    // view's centre, where the block ray goes, whatever the window's shape.
+    if (!SDL_SetRenderLogicalPresentation(renderer_, kFrameWidth, kFrameHeight,
+                                          SDL_LOGICAL_PRESENTATION_LETTERBOX)) {
+        std::cerr << "Could not set the window's logical size: " << SDL_GetError() << '\n';
     }
 
     setUpAssets();
@@ -179,10 +193,13 @@ void Client::loadWorldAtStartUp() {
     if (exists.value_or(false)) loadWorldFile(state_, worldPath_, messageLog_, frameSeconds());
 }
 
-void Client::shutDown() {
+bool Client::shutDown() {
+    bool saved = true;
     {
         std::lock_guard lock(stateMutex_);
-        if (state_.isGenerated()) saveWorldFile(state_, worldPath_, messageLog_, frameSeconds());
+        if (state_.isGenerated()) {
+            saved = saveWorldFile(state_, worldPath_, messageLog_, frameSeconds());
+        }
     }
     // Streams belong to SDL's audio subsystem: release them before it goes.
     sounds_.destroyAll();
@@ -193,6 +210,51 @@ void Client::shutDown() {
     renderer_ = nullptr;
     window_ = nullptr;
     SDL_Quit();
+    return saved;
+}
+
+bool Client::saveWorldAndAnnounce() {
+    const bool saved = saveWorldFile(state_, worldPath_, messageLog_, frameSeconds());
+    if (saved) messageLog_.add(kWorldSavedLine, frameSeconds());
+    return saved;
+}
+
+bool Client::loadWorldAndAnnounce() {
+    const bool loaded = loadWorldFile(state_, worldPath_, messageLog_, frameSeconds());
+    if (loaded) messageLog_.add(kWorldLoadedLine, frameSeconds());
+    return loaded;
+}
+
+// N overwrites the world file at once; the file it replaces is kept as the
+// backup first. When a file is there but cannot be kept, nothing is
+// replaced: the title screen stays and says why.
+void Client::startNewWorld() {
+    {
+        std::lock_guard lock(stateMutex_);
+        if (keepPreviousWorld(worldPath_, messageLog_, frameSeconds()) == BackupResult::Failed) {
+            return;
+        }
+        state_.newWorld(newWorldSeed(seed_));
+        saveWorldAndAnnounce();
+    }
+    screen_.play();
+    refreshWindow();
+}
+
+void Client::toggleLook() {
+    look_ = look_ == render::Look::Classic ? render::Look::Clear : render::Look::Classic;
+    messageLog_.add(look_ == render::Look::Clear ? "Clear look on (F6 for classic)"
+                                                 : "Classic look on (F6 for clear)",
+                    frameSeconds());
+}
+
+void Client::turnWheel(const SDL_MouseWheelEvent& wheel) {
+    // A flipped wheel reports its amounts the other way round.
+    const float amount = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
+    const int steps = wheelNotches_.add(amount);
+    if (steps == 0) return;
+    std::lock_guard lock(stateMutex_);
+    state_.selectHotbarSlot(slotAfterWheel(state_.selectedHotbarSlot(), steps));
 }
 
 void Client::handleEvent(const SDL_Event& event) {
@@ -217,6 +279,9 @@ void Client::handleEvent(const SDL_Event& event) {
         case SDL_EVENT_MOUSE_BUTTON_DOWN:
             if (screen_.value() == ScreenState::Playing) blockAction(event.button.button);
             break;
+        case SDL_EVENT_MOUSE_WHEEL:
+            if (screen_.value() == ScreenState::Playing) turnWheel(event.wheel);
+            break;
         default:
             break;
     }
@@ -230,21 +295,14 @@ void Client::handleKey(SDL_Scancode key) {
         case KeyAction::Quit:
             running_ = false;
             return;
-        case KeyAction::NewWorld: {
-            {
-                std::lock_guard lock(stateMutex_);
-                state_.newWorld(newWorldSeed(seed_));
-                saveWorldFile(state_, worldPath_, messageLog_, frameSeconds());
-            }
-            screen_.play();
-            refreshWindow();
+        case KeyAction::NewWorld:
+            startNewWorld();
             return;
-        }
         case KeyAction::LoadWorld: {
             bool loaded = false;
             {
                 std::lock_guard lock(stateMutex_);
-                loaded = loadWorldFile(state_, worldPath_, messageLog_, frameSeconds());
+                loaded = loadWorldAndAnnounce();
             }
             if (loaded) {
                 screen_.play();
@@ -274,15 +332,13 @@ void Client::handleKey(SDL_Scancode key) {
             return;
         case KeyAction::SaveWorld: {
             std::lock_guard lock(stateMutex_);
-            saveWorldFile(state_, worldPath_, messageLog_, frameSeconds());
+            saveWorldAndAnnounce();
             return;
         }
         case KeyAction::SaveAndPause: {
             {
                 std::lock_guard lock(stateMutex_);
-                if (state_.isGenerated()) {
-                    saveWorldFile(state_, worldPath_, messageLog_, frameSeconds());
-                }
+                if (state_.isGenerated()) saveWorldAndAnnounce();
             }
             screen_.pause();
             refreshWindow();
@@ -295,9 +351,12 @@ void Client::handleKey(SDL_Scancode key) {
         }
         case KeyAction::ReloadWorld: {
             std::lock_guard lock(stateMutex_);
-            loadWorldFile(state_, worldPath_, messageLog_, frameSeconds());
+            loadWorldAndAnnounce();
             return;
         }
+        case KeyAction::ToggleLook:
+            toggleLook();
+            return;
     }
 }
 
@@ -344,11 +403,12 @@ bool Client::gameFrame(std::uint64_t now, double dt, bool force) {
         // Only the move, the ray and copying what the frame needs hold the
         // lock; scripts' requests run while the world is drawn below.
         std::lock_guard lock(stateMutex_);
-        gameFrame_->update(state_, {displacement, yaw_, pitch_, static_cast<double>(now) / 1000.0},
+        gameFrame_->update(state_,
+                           {displacement, yaw_, pitch_, static_cast<double>(now) / 1000.0, look_},
                            messageLog_, forwardedChatCount_);
     }
     if (!force && !gameFrame_->changedSinceDrawn()) return false;
-    gameFrame_->draw(render::Look::Classic);
+    gameFrame_->draw();
     gameFrame_->show(renderer_, texture_);
     if (overlayShown_) drawOverlay();
     SDL_RenderPresent(renderer_);

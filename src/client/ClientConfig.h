@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+
+#include "render/Look.h"
 
 namespace brix::client {
 
@@ -19,6 +22,12 @@ struct ClientConfig {
     // Frames per second at most; 0 draws as fast as it can. Absent: at the
     // display's refresh rate.
     std::optional<std::int32_t> maxFps;
+    // The look the game starts in; F6 switches.
+    render::Look look = render::Look::Classic;
+    // Asked once per frame: true when the program has been told to stop
+    // (an interrupt or terminate signal). The window then ends as if it
+    // had been closed, saving the world.
+    std::function<bool()> stopRequested;
 };
 
 }  // namespace brix::client

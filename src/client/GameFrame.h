@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/BlockTargeting.h"
+#include "client/Hotbar.h"
 #include "client/HudLayout.h"
 #include "client/MessageLog.h"
 #include "game/GameState.h"
@@ -25,6 +26,7 @@ struct GameFrameInput {
     double yaw = 0.0;
     double pitch = 0.0;
     double seconds = 0.0;  // the frame's time, for the message log
+    render::Look look = render::Look::Classic;
 };
 
 // What a game frame shows, taken from the game state under the lock. Two
@@ -33,8 +35,11 @@ struct GameView {
     render::Camera camera;
     BlockTarget target;
     std::uint64_t worldVersion = 0;
+    render::Look look = render::Look::Classic;
     std::int32_t selectedSlot = 0;
-    std::vector<std::string> lines;
+    HotbarSwatches swatches;
+    // The message rows as the HUD shows them, wrapped.
+    std::vector<std::string> rows;
     // For the overlay: the player's position and the target as scripts see
     // them (relative to the spawn point), and the target's block.
     Vec3 scriptPosition;
@@ -62,10 +67,11 @@ public:
     GameFrame(int threads, std::int32_t chunkRadius);
 
     void update(game::GameState& state, const GameFrameInput& input, MessageLog& log,
-                std::size_t& forwardedChatCount);
+                std::uint64_t& forwardedChatCount);
     // Whether the view of the last update differs from the last one drawn.
     bool changedSinceDrawn() const { return !drawnOnce_ || !(view_ == drawnView_); }
-    void draw(render::Look look);
+    // Draws in the look of the last update.
+    void draw();
     void show(SDL_Renderer* renderer, SDL_Texture* texture) const;
 
     const GameView& view() const { return view_; }

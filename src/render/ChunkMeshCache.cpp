@@ -96,7 +96,7 @@ const std::vector<const ChunkMesh*>& ChunkMeshCache::meshes(WorkerPool& pool, Lo
     // Meshing reads only the private copy, so the pieces need no lock.
     pool.run(stale_.size(), [&](std::size_t k) {
         const ChunkPos pos = columns_[stale_[k]];
-        *staleEntries_[k]->mesh = buildChunkMesh(copy_, pos.x, pos.z);
+        *staleEntries_[k]->mesh = buildChunkMesh(copy_, pos.x, pos.z, look);
         staleEntries_[k]->built = true;
     });
     lastRebuilt_ = stale_.size();

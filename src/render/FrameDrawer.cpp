@@ -66,7 +66,7 @@ void fillSky(FrameTarget& target, std::int32_t rowBegin, std::int32_t rowEnd) {
 
 void FrameDrawer::draw(WorkerPool& pool, FrameTarget& target,
                        const std::vector<const ChunkMesh*>& meshes, const Camera& camera,
-                       const BlockSelection& selection) {
+                       const BlockSelection& selection, Look look) {
     const std::int32_t width = target.width();
     const std::int32_t height = target.height();
     const std::size_t bands = static_cast<std::size_t>((height + kBandRows - 1) / kBandRows);
@@ -118,12 +118,13 @@ void FrameDrawer::draw(WorkerPool& pool, FrameTarget& target,
         for (std::size_t c = 0; c < meshes.size(); ++c) {
             const ColumnTriangles& column = columns_[c];
             for (const std::uint32_t i : column.opaqueBands[band]) {
-                rasterizeTriangleRows(image, depth, column.opaque[i], false, true, rowBegin,
-                                      rowEnd);
+                rasterizeTriangleRows(image, depth, column.opaque[i], false, true, rowBegin, rowEnd,
+                                      look);
             }
         }
         for (const std::uint32_t i : seeThroughBands_[band]) {
-            rasterizeTriangleRows(image, depth, seeThrough_[i], true, false, rowBegin, rowEnd);
+            rasterizeTriangleRows(image, depth, seeThrough_[i], true, false, rowBegin, rowEnd,
+                                  look);
         }
     });
 

@@ -6,6 +6,7 @@
 #include "render/ChunkMesher.h"
 #include "render/FrameTarget.h"
 #include "render/Framebuffer.h"
+#include "render/Look.h"
 #include "render/Rasterizer.h"
 #include "render/WorkerPool.h"
 
@@ -21,9 +22,10 @@ class FrameDrawer {
 public:
     // Fills the target with the sky, draws the opaque faces of the meshes
     // (in the order given, each mesh in its own order), then every see-through
-    // face far to near, then the selection outline.
+    // face far to near, then the selection outline. The look must be the one
+    // the meshes were built in.
     void draw(WorkerPool& pool, FrameTarget& target, const std::vector<const ChunkMesh*>& meshes,
-              const Camera& camera, const BlockSelection& selection);
+              const Camera& camera, const BlockSelection& selection, Look look = Look::Classic);
 
     // Pixel rows per drawing piece.
     static constexpr std::int32_t kBandRows = 16;

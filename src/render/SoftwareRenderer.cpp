@@ -106,19 +106,20 @@ std::vector<ChunkPos> columnsInRange(const world::World& world, const Camera& ca
 
 Framebuffer renderFrame(const world::World& world, const Camera& camera, std::int32_t width,
                         std::int32_t height, std::int32_t chunkRadius,
-                        const BlockSelection& selection) {
-    return renderFrameWithThreads(world, camera, width, height, chunkRadius, selection, 1);
+                        const BlockSelection& selection, Look look) {
+    return renderFrameWithThreads(world, camera, width, height, chunkRadius, selection, 1, look);
 }
 
 Framebuffer renderFrameWithThreads(const world::World& world, const Camera& camera,
                                    std::int32_t width, std::int32_t height,
                                    std::int32_t chunkRadius, const BlockSelection& selection,
-                                   int threads) {
+                                   int threads, Look look) {
     WorkerPool pool(threads);
     const std::vector<ChunkPos> columns = columnsInRange(world, camera, chunkRadius);
     std::vector<ChunkMesh> meshes(columns.size());
-    pool.run(columns.size(),
-             [&](std::size_t i) { meshes[i] = buildChunkMesh(world, columns[i].x, columns[i].z); });
+    pool.run(columns.size(), [&](std::size_t i) {
+        meshes[i] = buildChunkMesh(world, columns[i].x, columns[i].z, look);
+    });
     std::vector<const ChunkMesh*> order;
     order.reserve(meshes.size());
     for (const ChunkMesh& mesh : meshes) order.push_back(&mesh);
@@ -126,7 +127,7 @@ Framebuffer renderFrameWithThreads(const world::World& world, const Camera& came
     FrameTarget target;
     target.resize(width, height);
     FrameDrawer drawer;
-    drawer.draw(pool, target, order, camera, selection);
+    drawer.draw(pool, target, order, camera, selection, look);
     return std::move(target.image());
 }
 

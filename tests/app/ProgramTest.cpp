@@ -31,6 +31,11 @@ std::string usageText() {
            "  --assets <path>       Local Brixland Kite asset directory (never downloaded)\n"
            "  --view-distance <0-8> Chunk columns drawn around the player (default: 1)\n"
            "  --max-fps <0-1000>    Frame rate cap, 0 for none (default: the display's rate)\n"
+           "  --clients <1-64>      Scripts served side by side (default: 1)\n"
+           "  --bind <address>      IPv4 address the API listens on (default: 0.0.0.0, all "
+           "interfaces)\n"
+           "  --look <classic|clear> How the window draws the world (default: classic; F6 "
+           "switches)\n"
            "  --help, -h            Show this help\n";
 }
 
@@ -39,6 +44,10 @@ const std::string kSeedMessage = "Invalid --seed value. Expected an unsigned 32-
 const std::string kViewMessage =
     "Invalid --view-distance value. Expected an integer from 0 to 8.\n";
 const std::string kFpsMessage = "Invalid --max-fps value. Expected an integer from 0 to 1000.\n";
+const std::string kClientsMessage = "Invalid --clients value. Expected an integer from 1 to 64.\n";
+const std::string kBindMessage =
+    "Invalid --bind value. Expected an IPv4 address such as 127.0.0.1.\n";
+const std::string kLookMessage = "Invalid --look value. Expected classic or clear.\n";
 
 struct ExitCase {
     std::vector<std::string> args;
@@ -79,6 +88,22 @@ TEST(Program, CommandLineEndsAtHelpOrAtTheFirstError) {
         {{"--max-fps", "1001"}, 2, false, kFpsMessage},
         {{"--max-fps", "fast"}, 2, false, kFpsMessage},
         {{"--max-fps"}, 2, false, kFpsMessage},
+        {{"--clients", "0"}, 2, false, kClientsMessage},
+        {{"--clients", "65"}, 2, false, kClientsMessage},
+        {{"--clients", "-1"}, 2, false, kClientsMessage},
+        {{"--clients", "2x"}, 2, false, kClientsMessage},
+        {{"--clients"}, 2, false, kClientsMessage},
+        {{"--bind", "localhost"}, 2, false, kBindMessage},
+        {{"--bind", "127.0.0.256"}, 2, false, kBindMessage},
+        {{"--bind", "127.0.0"}, 2, false, kBindMessage},
+        {{"--bind", "127.0.0.1.5"}, 2, false, kBindMessage},
+        {{"--bind", "127.0.0.01"}, 2, false, kBindMessage},
+        {{"--bind", " 127.0.0.1"}, 2, false, kBindMessage},
+        {{"--bind", ""}, 2, false, kBindMessage},
+        {{"--bind"}, 2, false, kBindMessage},
+        {{"--look", "bright"}, 2, false, kLookMessage},
+        {{"--look", "Clear"}, 2, false, kLookMessage},
+        {{"--look", "clear", "--look"}, 2, false, kLookMessage},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -159,8 +184,14 @@ TEST(Program, PortValuesAtTheEndsOfTheRangeAreAccepted) {
             EXPECT_EQ(program.waitForExit(), 0);
         } else {
             EXPECT_EQ(program.waitForExit(), 1);
-            EXPECT_EQ(program.standardError(),
-                      "Failed to start BRIX API server on port " + std::to_string(port) + ".\n");
+            // The message, then the system's reason (such as "Permission
+            // denied" for a low port) on a line of its own.
+            const std::string message =
+                "Failed to start BRIX API server on port " + std::to_string(port) + ".\n";
+            const std::string err = program.standardError();
+            EXPECT_EQ(err.substr(0, message.size()), message);
+            EXPECT_GT(err.size(), message.size() + 1);
+            EXPECT_EQ(err.back(), '\n');
         }
     }
 }
@@ -174,8 +205,9 @@ TEST(Program, BusyPortEndsTheRunWithCodeOne) {
     TempDir dir;
     RunningProgram program({"--headless", "--port", std::to_string(*busy)}, dir.path());
     EXPECT_EQ(program.waitForExit(), 1);
-    EXPECT_EQ(program.standardError(),
-              "Failed to start BRIX API server on port " + std::to_string(*busy) + ".\n");
+    // The system's reason follows on the next line.
+    EXPECT_EQ(program.standardError(), "Failed to start BRIX API server on port " +
+                                           std::to_string(*busy) + ".\nAddress already in use\n");
     EXPECT_EQ(program.standardOutput(), "");
     api::net::closeSocket(other);
 }
@@ -283,6 +315,11 @@ TEST(Program, WindowedRunEndsWithTheClientsExitCode) {
     }
     EXPECT_EQ(program.waitForExit(), 20);
     EXPECT_EQ(program.standardError().rfind("SDL_Init failed: ", 0), 0u) << program.standardError();
+    // Without a window the user still learns how to run the world.
+    EXPECT_NE(program.standardError().find(
+                  "\nUse --headless to run the world and the BRIX API without a window.\n"),
+              std::string::npos)
+        << program.standardError();
 }
 
 }  // namespace

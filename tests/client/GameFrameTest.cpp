@@ -17,7 +17,7 @@ public:
     }
 
     void update(const Vec3& displacement = {}, double yaw = 0.2, double seconds = 1.0) {
-        frame.update(state, {displacement, yaw, -0.5, seconds}, log, forwarded);
+        frame.update(state, {displacement, yaw, -0.5, seconds, look}, log, forwarded);
     }
 
     // The image the client shows must be what the plain renderer draws.
@@ -26,20 +26,21 @@ public:
         if (frame.view().target.hit) selection = {frame.view().target.block, true};
         const render::Framebuffer plain =
             render::renderFrame(state.world(), frame.view().camera, GameFrame::kWidth,
-                                GameFrame::kHeight, frame.chunkRadius(), selection);
+                                GameFrame::kHeight, frame.chunkRadius(), selection, look);
         EXPECT_EQ(frame.image().pixels, plain.pixels);
     }
 
     game::GameState state;
     GameFrame frame{2, 1};
     MessageLog log;
-    std::size_t forwarded = 0;
+    std::uint64_t forwarded = 0;
+    render::Look look = render::Look::Classic;
 };
 
 TEST_F(GameFrameTest, DrawsWhatThePlainRendererDrawsAndOnlyWhenSomethingChanged) {
     update();
     EXPECT_TRUE(frame.changedSinceDrawn());
-    frame.draw(render::Look::Classic);
+    frame.draw();
     expectPlainImage();
     EXPECT_TRUE(frame.view().target.hit);
     EXPECT_EQ(frame.view().targetBlock, (Block{1, 0}));
@@ -90,6 +91,31 @@ TEST_F(GameFrameTest, DrawsWhatThePlainRendererDrawsAndOnlyWhenSomethingChanged)
          },
          true},
         {"a turn", [](GameFrameTest& t) { t.update({}, 0.4); }, true},
+        {"another hotbar block",
+         [](GameFrameTest& t) {
+             t.state.player().inventory().slot(8) = {35, 1, 14};
+             t.update({}, 0.4);
+         },
+         true},
+        {"the clear look",
+         [](GameFrameTest& t) {
+             t.look = render::Look::Clear;
+             t.update({}, 0.4);
+         },
+         true},
+        {"nothing in the clear look", [](GameFrameTest& t) { t.update({}, 0.4); }, false},
+        {"a block written in the clear look",
+         [](GameFrameTest& t) {
+             t.state.setBlock(31, 4, 39, 35, 4);
+             t.update({}, 0.4);
+         },
+         true},
+        {"the classic look again",
+         [](GameFrameTest& t) {
+             t.look = render::Look::Classic;
+             t.update({}, 0.4);
+         },
+         true},
         {"a script moves the player",
          [](GameFrameTest& t) {
              t.state.setPlayerPos({20.5, 4.0, 20.5});
@@ -101,7 +127,7 @@ TEST_F(GameFrameTest, DrawsWhatThePlainRendererDrawsAndOnlyWhenSomethingChanged)
         SCOPED_TRACE(change.what);
         change.apply(*this);
         EXPECT_EQ(frame.changedSinceDrawn(), change.changes);
-        frame.draw(render::Look::Classic);
+        frame.draw();
         expectPlainImage();
     }
 }
@@ -111,8 +137,8 @@ TEST_F(GameFrameTest, AWiderViewDistanceDrawsMoreColumns) {
     state.setPlayerPos({8.5, 4.0, 8.5});
     update({}, 0.8);
     wide.update(state, {{}, 0.8, -0.5, 1.0}, log, forwarded);
-    frame.draw(render::Look::Classic);
-    wide.draw(render::Look::Classic);
+    frame.draw();
+    wide.draw();
     const render::Framebuffer plainWide = render::renderFrame(
         state.world(), wide.view().camera, GameFrame::kWidth, GameFrame::kHeight, 2,
         {wide.view().target.block, wide.view().target.hit});
