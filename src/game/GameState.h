@@ -86,6 +86,15 @@ public:
     // the events and the camera target stay; the camera moves to the player.
     void loadSaved(SavedWorld saved);
 
+    // What the renderer sees of a chunk column (its blocks and light, and
+    // the blocks beside it) can have changed only when this number changed.
+    std::uint64_t columnVersion(ChunkPos column) const;
+    // Grows with every change of a column version: equal values mean no
+    // block or light has changed in between.
+    std::uint64_t worldVersion() const { return worldVersion_; }
+    // Every column counts as changed (a load, a new world, a restore).
+    void touchAllColumns();
+
 private:
     struct Checkpoint {
         world::World world;
@@ -104,6 +113,8 @@ private:
     // Brings the light up to date after writes inside the box; equal to a
     // full rebuild, but local unless a chunk was created or removed.
     void relight(std::uint64_t chunkSetBefore, BlockPos boxMin, BlockPos boxMax);
+    // Marks the columns within margin blocks of the box as changed.
+    void touchColumns(BlockPos boxMin, BlockPos boxMax, std::int32_t margin);
 
     std::uint32_t seed_ = 0;
     bool generated_ = false;
@@ -120,6 +131,11 @@ private:
     Vec3 cameraPos_{128.0, 64.0, 128.0};
     std::int32_t cameraTarget_ = 0;
     std::vector<BlockHit> blockHits_;
+    // Column versions: a column's is the larger of allColumnsVersion_ and
+    // its entry, so touching everything forgets the entries.
+    std::uint64_t worldVersion_ = 0;
+    std::uint64_t allColumnsVersion_ = 0;
+    std::unordered_map<ChunkPos, std::uint64_t, world::ChunkPosHash> columnVersions_;
     ChatHistory chat_;
 };
 
