@@ -29,19 +29,18 @@
 
 #include "api/ApiServer.h"
 #include "api/CommandDispatcher.h"
+#include "api/Socket.h"
 #include "client/GameFrame.h"
 #include "client/MessageLog.h"
 #include "client/MovementInput.h"
 #include "game/GameState.h"
 
+#include "BenchClient.h"
+
 #ifdef __unix__
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
@@ -240,30 +239,19 @@ BENCHMARK(BM_GameFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-#ifdef __unix__
 // A BRIX API client on loopback that asks world.getBlock again and again
 // and keeps each round trip's time.
 class RoundTrips {
 public:
-    explicit RoundTrips(std::uint16_t port) {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ =
-            fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        int one = 1;
-        if (connected_) setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    }
+    explicit RoundTrips(std::uint16_t port) : socket_(bench::connectTo(port)) {}
     ~RoundTrips() {
         stop();
-        if (fd_ >= 0) close(fd_);
+        if (connected()) api::net::closeSocket(socket_);
     }
     RoundTrips(const RoundTrips&) = delete;
     RoundTrips& operator=(const RoundTrips&) = delete;
 
-    bool connected() const { return connected_; }
+    bool connected() const { return socket_ != api::net::kInvalidSocket; }
     void start() {
         running_ = true;
         thread_ = std::thread([this] { loop(); });
@@ -277,18 +265,9 @@ public:
 private:
     void loop() {
         const std::string request = "world.getBlock(3,-2,5)\n";
-        char reply[64];
         while (running_) {
             const auto start = Clock::now();
-            if (send(fd_, request.data(), request.size(), MSG_NOSIGNAL) !=
-                static_cast<ssize_t>(request.size()))
-                return;
-            // The reply is one short line.
-            for (;;) {
-                const ssize_t got = recv(fd_, reply, sizeof reply, 0);
-                if (got <= 0) return;
-                if (std::find(reply, reply + got, '\n') != reply + got) break;
-            }
+            if (!api::net::sendAll(socket_, request) || !bench::readLines(socket_, 1)) return;
             times_.push_back(
                 std::chrono::duration<double, std::micro>(Clock::now() - start).count());
             // Like a script that does a little work between requests.
@@ -296,8 +275,7 @@ private:
         }
     }
 
-    int fd_ = -1;
-    bool connected_ = false;
+    api::net::SocketHandle socket_;
     std::atomic<bool> running_{false};
     std::thread thread_;
     std::vector<double> times_;
@@ -342,6 +320,5 @@ BENCHMARK(BM_ApiRoundTrip)
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-#endif
 
 }  // namespace
