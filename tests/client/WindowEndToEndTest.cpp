@@ -194,7 +194,8 @@ bool showsPauseScreen(const Screenshot& s) {
 TEST_F(WindowEndToEnd, TitleNewWorldGamePauseAndCloseWhileTheApiAnswers) {
     const fs::path world = tmp_ / "world.brixworld";
     startGame(world, {"--seed", "42"});
-    EXPECT_EQ(windowName(), kTitleScreenName);
+    // The window can show before its first frame names the screen.
+    EXPECT_TRUE(waitForWindowName(kTitleScreenName)) << windowName();
     Screenshot shot;
     EXPECT_TRUE(waitForScreen([](const Screenshot& s) { return showsTitleScreen(s, false); }, shot))
         << "title screen without a continue line expected";
