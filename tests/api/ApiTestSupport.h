@@ -59,12 +59,13 @@ inline constexpr std::string_view kMarkerReply = "0,0";
 // Sends the request lines, then the marker, and returns the reply lines
 // that came before the marker's reply. Fails the test when the marker reply
 // does not arrive as line expectedReplies + 1 or anything follows it.
-inline std::vector<std::string> exchange(LineClient& client, std::string_view requests,
-                                         std::size_t expectedReplies) {
+inline std::vector<std::string> exchange(
+    LineClient& client, std::string_view requests, std::size_t expectedReplies,
+    std::chrono::milliseconds replyWait = std::chrono::seconds(10)) {
     std::vector<std::string> replies;
     EXPECT_TRUE(client.send(std::string(requests) + std::string(kMarkerRequest)));
     for (std::size_t i = 0; i <= expectedReplies; ++i) {
-        const auto line = client.readLine();
+        const auto line = client.readLine(replyWait);
         if (!line) {
             ADD_FAILURE() << "reply " << i << " missing after: " << requests;
             return replies;

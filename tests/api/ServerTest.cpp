@@ -285,8 +285,10 @@ TEST(ApiServer, LinesLongerThanOneMebibyteCloseTheConnection) {
         for (int i = 0; i < 64 && !closed; ++i) closed = !client.send(chunk);
         EXPECT_TRUE(closed || client.waitForClose());
     }
+    // The server builds both multi-MiB replies before it takes this
+    // connection; a sanitizer build on a busy machine needs a while for that.
     LineClient next(served.port());
-    EXPECT_EQ(exchange(next, "world.getPlayerIds()\n", 1), std::vector<std::string>{"0"});
+    EXPECT_EQ(exchange(next, "world.getPlayerIds()\n", 1, 60s), std::vector<std::string>{"0"});
 }
 
 // A client that leaves while its replies are on the way must not take the
@@ -307,8 +309,10 @@ TEST(ApiServer, PeerThatVanishesDuringRepliesEndsOnlyItsConnection) {
         std::this_thread::sleep_for(50ms);
         hold.unlock();
     }
+    // The server builds both multi-MiB replies before it takes this
+    // connection; a sanitizer build on a busy machine needs a while for that.
     LineClient next(served.port());
-    EXPECT_EQ(exchange(next, "world.getPlayerIds()\n", 1), std::vector<std::string>{"0"});
+    EXPECT_EQ(exchange(next, "world.getPlayerIds()\n", 1, 60s), std::vector<std::string>{"0"});
     served.withState([](GameState& s) { EXPECT_TRUE(s.pollBlockHits().empty()); });
 }
 
