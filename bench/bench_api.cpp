@@ -181,7 +181,7 @@ void BM_GetBlockPipelined(benchmark::State& st) {
         writer.join();
         if (!complete) st.SkipWithError("API connection lost");
     }
-    st.SetItemsProcessed(static_cast<std::int64_t>(st.iterations() * kBatch));
+    st.SetItemsProcessed(st.iterations() * static_cast<std::int64_t>(kBatch));
     api::net::closeSocket(s);
 }
 BENCHMARK(BM_GetBlockPipelined)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "assets/AssetRoot.h"
-#include "assets/TempDir.h"
+#include "support/TempDir.h"
 
 namespace {
 
