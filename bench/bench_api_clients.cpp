@@ -105,6 +105,85 @@ void BM_EightClientsPipelined(benchmark::State& st) {
 }
 BENCHMARK(BM_EightClientsPipelined)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Sends the batch on every socket and reads each socket's `lines` replies,
+// all from one thread over non-blocking sockets. The client side then costs
+// the same per request for one script as for eight, so the figures of the
+// two compare the server alone.
+bool pipelineTogether(const std::vector<SocketHandle>& sockets, std::string_view batch,
+                      std::size_t lines) {
+    struct Progress {
+        std::size_t sent = 0;
+        std::size_t linesLeft = 0;
+    };
+    std::vector<Progress> progress(sockets.size(), Progress{0, lines});
+    std::vector<api::net::PollEntry> entries;
+    std::vector<char> buffer(1 << 16);
+    while (true) {
+        entries.clear();
+        for (std::size_t i = 0; i < sockets.size(); ++i) {
+            const bool wantsWrite = progress[i].sent < batch.size();
+            const bool wantsRead = progress[i].linesLeft > 0;
+            if (wantsWrite || wantsRead) entries.push_back({sockets[i], wantsRead, wantsWrite});
+        }
+        if (entries.empty()) return true;
+        if (!api::net::waitForSockets(entries, std::chrono::seconds(30))) return false;
+        bool any = false;
+        for (const auto& entry : entries) {
+            const auto at = static_cast<std::size_t>(
+                std::find(sockets.begin(), sockets.end(), entry.socket) - sockets.begin());
+            Progress& p = progress[at];
+            if (entry.broken) return false;
+            if (entry.writable) {
+                const auto sent = api::net::sendSome(entry.socket, batch.substr(p.sent));
+                if (sent.status == api::net::SendStatus::Failed) return false;
+                p.sent += sent.size;
+                any = true;
+            }
+            if (entry.readable) {
+                const auto r = api::net::receiveSome(entry.socket, buffer.data(), buffer.size());
+                if (r.status == api::net::ReceiveStatus::Closed ||
+                    r.status == api::net::ReceiveStatus::Failed) {
+                    return false;
+                }
+                const auto feeds = static_cast<std::size_t>(
+                    std::count(buffer.data(), buffer.data() + r.size, '\n'));
+                p.linesLeft -= std::min(feeds, p.linesLeft);
+                any = true;
+            }
+        }
+        if (!any) return false;  // nothing moved within the timeout
+    }
+}
+
+// One or eight scripts pipelining at once against the same server (which
+// serves up to eight side by side), driven alike: the items per second are
+// the total over all of them.
+void BM_PipelinedClients(benchmark::State& st) {
+    const auto clients = static_cast<std::size_t>(st.range(0));
+    constexpr std::size_t kBatch = 8192;
+    const std::uint16_t port = servedWorld(8).server.actualPort();
+    std::vector<SocketHandle> sockets;
+    for (std::size_t i = 0; i < clients; ++i) {
+        sockets.push_back(connectTo(port));
+        api::net::setNonBlocking(sockets.back());
+    }
+    const std::string batch = getBlockBatch(kBatch);
+    for (auto _ : st) {
+        if (!pipelineTogether(sockets, batch, kBatch)) {
+            st.SkipWithError("API connection lost");
+            break;
+        }
+    }
+    st.SetItemsProcessed(st.iterations() * static_cast<std::int64_t>(kBatch * clients));
+    for (const SocketHandle s : sockets) api::net::closeSocket(s);
+}
+BENCHMARK(BM_PipelinedClients)
+    ->ArgName("clients")
+    ->Arg(1)
+    ->Arg(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // One script asks one query at a time while seven others keep the server
 // busy with pipelined batches; the counters are the quiet script's round
 // trip percentiles in microseconds.

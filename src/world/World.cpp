@@ -22,14 +22,41 @@ std::size_t ChunkPosHash::operator()(const ChunkPos& pos) const noexcept {
     return static_cast<std::size_t>(h1 ^ (h2 + 0x9e3779b97f4a7c15ULL + (h1 << 6) + (h1 >> 2)));
 }
 
-const Chunk* World::findChunk(ChunkPos pos) const {
-    const auto it = chunks_.find(pos);
-    return it == chunks_.end() ? nullptr : &it->second;
+World::World(const World& other)
+    : chunks_(other.chunks_), chunkSetVersion_(other.chunkSetVersion_) {
+    rebuildAreaIndex();
 }
 
-Chunk* World::findChunk(ChunkPos pos) {
-    const auto it = chunks_.find(pos);
-    return it == chunks_.end() ? nullptr : &it->second;
+World::World(World&& other) noexcept
+    : chunks_(std::move(other.chunks_)), chunkSetVersion_(other.chunkSetVersion_) {
+    rebuildAreaIndex();
+    other.chunks_.clear();
+    other.rebuildAreaIndex();
+}
+
+World& World::operator=(const World& other) {
+    if (this != &other) {
+        chunks_ = other.chunks_;
+        chunkSetVersion_ = other.chunkSetVersion_;
+        rebuildAreaIndex();
+    }
+    return *this;
+}
+
+World& World::operator=(World&& other) noexcept {
+    if (this != &other) {
+        chunks_ = std::move(other.chunks_);
+        chunkSetVersion_ = other.chunkSetVersion_;
+        rebuildAreaIndex();
+        other.chunks_.clear();
+        other.rebuildAreaIndex();
+    }
+    return *this;
+}
+
+void World::rebuildAreaIndex() {
+    areaChunks_.fill(nullptr);
+    for (auto& [pos, chunk] : chunks_) noteChunk(pos, &chunk);
 }
 
 Block World::getBlock(BlockPos pos) const {
@@ -45,31 +72,41 @@ void World::setBlock(BlockPos pos, const Block& block) {
     if (it == chunks_.end()) {
         if (block.id == 0) return;
         it = chunks_.try_emplace(chunkPos, chunkPos).first;
+        noteChunk(chunkPos, &it->second);
         ++chunkSetVersion_;
     }
     it->second.setBlock(localPosOf(pos), block);
     if (it->second.isEmpty()) {
         chunks_.erase(it);
+        noteChunk(chunkPos, nullptr);
         ++chunkSetVersion_;
     }
 }
 
 void World::clear() {
     chunks_.clear();
+    areaChunks_.fill(nullptr);
     ++chunkSetVersion_;
 }
 
 void World::eraseChunksIf(const std::function<bool(const Chunk&)>& remove) {
     const auto erased =
         std::erase_if(chunks_, [&](const auto& entry) { return remove(entry.second); });
-    if (erased > 0) ++chunkSetVersion_;
+    if (erased > 0) {
+        rebuildAreaIndex();
+        ++chunkSetVersion_;
+    }
 }
 
 void World::buildChunk(ChunkPos pos, const std::function<void(Chunk&)>& fill) {
     auto [it, inserted] = chunks_.try_emplace(pos, pos);
     if (!inserted) it->second.clear();
+    noteChunk(pos, &it->second);
     fill(it->second);
-    if (it->second.isEmpty()) chunks_.erase(it);
+    if (it->second.isEmpty()) {
+        chunks_.erase(it);
+        noteChunk(pos, nullptr);
+    }
     ++chunkSetVersion_;
 }
 

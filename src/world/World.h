@@ -1,11 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
 
 #include "world/Chunk.h"
+#include "world/GameArea.h"
 #include "world/Types.h"
 
 namespace brix::world {
@@ -29,6 +31,13 @@ inline BlockPos localPosOf(BlockPos pos) {
 class World {
 public:
     using ChunkMap = std::unordered_map<ChunkPos, Chunk, ChunkPosHash>;
+
+    World() = default;
+    World(const World& other);
+    World(World&& other) noexcept;
+    World& operator=(const World& other);
+    World& operator=(World&& other) noexcept;
+    ~World() = default;
 
     Block getBlock(BlockPos pos) const;
     void setBlock(BlockPos pos, const Block& block);
@@ -54,8 +63,14 @@ public:
     std::uint64_t chunkSetVersion() const { return chunkSetVersion_; }
 
     // Direct chunk access for hot loops; null when the chunk does not exist.
-    const Chunk* findChunk(ChunkPos pos) const;
-    Chunk* findChunk(ChunkPos pos);
+    const Chunk* findChunk(ChunkPos pos) const {
+        if (inAreaIndex(pos)) return areaChunks_[areaIndexOf(pos)];
+        const auto it = chunks_.find(pos);
+        return it == chunks_.end() ? nullptr : &it->second;
+    }
+    Chunk* findChunk(ChunkPos pos) {
+        return const_cast<Chunk*>(static_cast<const World&>(*this).findChunk(pos));
+    }
     const ChunkMap& chunks() const { return chunks_; }
     // Mutable chunks for in-place light work; never insert or erase through it.
     ChunkMap& chunks() { return chunks_; }
@@ -63,7 +78,25 @@ public:
     static bool validY(std::int32_t y) { return y >= 0 && y < Chunk::kSizeY; }
 
 private:
+    // The chunks of the game area, found without hashing: nearly every
+    // lookup falls there. The pointers name nodes of chunks_, which stay
+    // put until their chunk is erased.
+    static constexpr std::int32_t kAreaChunksX = kAreaSizeX / Chunk::kSizeX;
+    static constexpr std::int32_t kAreaChunksZ = kAreaSizeZ / Chunk::kSizeZ;
+    static bool inAreaIndex(ChunkPos pos) {
+        return static_cast<std::uint32_t>(pos.x) < static_cast<std::uint32_t>(kAreaChunksX) &&
+               static_cast<std::uint32_t>(pos.z) < static_cast<std::uint32_t>(kAreaChunksZ);
+    }
+    static std::size_t areaIndexOf(ChunkPos pos) {
+        return static_cast<std::size_t>(pos.x) * kAreaChunksZ + static_cast<std::size_t>(pos.z);
+    }
+    void noteChunk(ChunkPos pos, Chunk* chunk) {
+        if (inAreaIndex(pos)) areaChunks_[areaIndexOf(pos)] = chunk;
+    }
+    void rebuildAreaIndex();
+
     ChunkMap chunks_;
+    std::array<Chunk*, static_cast<std::size_t>(kAreaChunksX * kAreaChunksZ)> areaChunks_{};
     std::uint64_t chunkSetVersion_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <utility>
 
 #include "world/BlockProperties.h"
 #include "world/World.h"
@@ -187,6 +188,51 @@ TEST(World, CopiesAreIndependent) {
     EXPECT_EQ(copy.getBlockLight({1, 2, 1}), 6);
     world = copy;
     EXPECT_EQ(world.getBlockLight({1, 2, 1}), 6);
+}
+
+// findChunk answers from the map itself for every position of the area and
+// a few beyond it, whichever way the chunks came and went.
+void expectLookupsMatchTheMap(const World& world, const char* step) {
+    for (std::int32_t x = -2; x < 18; ++x) {
+        for (std::int32_t z = -2; z < 18; ++z) {
+            const auto it = world.chunks().find({x, z});
+            const Chunk* expected = it == world.chunks().end() ? nullptr : &it->second;
+            ASSERT_EQ(world.findChunk({x, z}), expected) << step << " at " << x << "," << z;
+        }
+    }
+}
+
+TEST(World, ChunkLookupsFollowEveryWayChunksComeAndGo) {
+    World world;
+    world.setBlock({0, 0, 0}, {1, 0});
+    world.setBlock({255, 3, 255}, {2, 0});
+    world.setBlock({-5, 3, 300}, {3, 0});  // outside the game area
+    world.setBlock({40, 3, 40}, {4, 0});
+    expectLookupsMatchTheMap(world, "setBlock creates");
+    world.setBlock({40, 3, 40}, {0, 0});
+    expectLookupsMatchTheMap(world, "setBlock removes");
+    world.buildChunk({3, 3}, [](Chunk& chunk) { chunk.setBlock({1, 1, 1}, {5, 0}); });
+    world.buildChunk({0, 0}, [](Chunk&) {});  // left empty: the chunk goes
+    expectLookupsMatchTheMap(world, "buildChunk");
+    EXPECT_EQ(world.getBlock({49, 1, 49}).id, 5);
+    EXPECT_EQ(world.getBlock({0, 0, 0}).id, 0);
+
+    World copy = world;
+    expectLookupsMatchTheMap(copy, "copy");
+    World moved = std::move(copy);
+    expectLookupsMatchTheMap(moved, "move");
+    expectLookupsMatchTheMap(copy, "moved from");
+    world.eraseChunksIf([](const Chunk& chunk) { return chunk.position().x == 15; });
+    expectLookupsMatchTheMap(world, "eraseChunksIf");
+    EXPECT_EQ(moved.getBlock({255, 3, 255}).id, 2);  // the copy kept its own
+    moved = world;
+    expectLookupsMatchTheMap(moved, "copy assignment");
+    copy = std::move(moved);
+    expectLookupsMatchTheMap(copy, "move assignment");
+    expectLookupsMatchTheMap(moved, "move-assigned from");
+    copy.clear();
+    expectLookupsMatchTheMap(copy, "clear");
+    EXPECT_EQ(world.getBlock({-5, 3, 300}).id, 3);
 }
 
 TEST(World, ChunkSetVersionChangesExactlyWithTheSetOfChunks) {
