@@ -83,6 +83,8 @@ private:
     // put until their chunk is erased.
     static constexpr std::int32_t kAreaChunksX = kAreaSizeX / Chunk::kSizeX;
     static constexpr std::int32_t kAreaChunksZ = kAreaSizeZ / Chunk::kSizeZ;
+    static constexpr std::size_t kAreaChunkCount =
+        static_cast<std::size_t>(kAreaChunksX) * static_cast<std::size_t>(kAreaChunksZ);
     static bool inAreaIndex(ChunkPos pos) {
         return static_cast<std::uint32_t>(pos.x) < static_cast<std::uint32_t>(kAreaChunksX) &&
                static_cast<std::uint32_t>(pos.z) < static_cast<std::uint32_t>(kAreaChunksZ);
@@ -96,7 +98,7 @@ private:
     void rebuildAreaIndex();
 
     ChunkMap chunks_;
-    std::array<Chunk*, static_cast<std::size_t>(kAreaChunksX * kAreaChunksZ)> areaChunks_{};
+    std::array<Chunk*, kAreaChunkCount> areaChunks_{};
     std::uint64_t chunkSetVersion_ = 0;
 };
 

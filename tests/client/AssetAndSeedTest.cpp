@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "support/TempDir.h"
 #include "client/ClientAssetSource.h"
 #include "client/NewWorldSeed.h"
+#include "support/TempDir.h"
 
 namespace {
 

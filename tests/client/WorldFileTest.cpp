@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "support/TempDir.h"
 #include "client/WorldFile.h"
 #include "game/GameState.h"
+#include "support/TempDir.h"
 
 namespace {
 
