@@ -73,17 +73,6 @@ protected:
         fs::create_directories(tmp / "home");
     }
 
-    std::vector<std::string> xEnvironment() const {
-        return environmentWith({"DISPLAY=" + display.name()});
-    }
-    bool xdotool(const std::vector<std::string>& args, std::string* output = nullptr) const {
-        std::vector<std::string> argv{"xdotool"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        const auto result = runCommand(argv, xEnvironment());
-        if (output != nullptr) *output = result.output;
-        return result.exitCode == 0;
-    }
-
     // Starts the program, connects to its API and creates a new world from
     // the title screen. Fails the test (and returns false) when a step does
     // not happen in time.
@@ -117,18 +106,19 @@ protected:
         }
         // Without a window manager the keyboard goes to the window under the pointer.
         if (!waitFor([&] {
-                return xdotool({"search", "--onlyvisible", "--name", "^Brixland - Kite edition"},
-                               &windowId) &&
+                return display.xdotool(
+                           {"search", "--onlyvisible", "--name", "^Brixland - Kite edition"},
+                           &windowId) &&
                        !windowId.empty();
             })) {
             ADD_FAILURE() << "no window";
             return false;
         }
         windowId = windowId.substr(0, windowId.find('\n'));
-        if (!xdotool({"mousemove", "--window", windowId, "400", "240"}) || !xdotool({"key", "n"}) ||
-            !waitFor([&] {
+        if (!display.xdotool({"mousemove", "--window", windowId, "400", "240"}) ||
+            !display.xdotool({"key", "n"}) || !waitFor([&] {
                 std::string title;
-                return xdotool({"getwindowname", windowId}, &title) &&
+                return display.xdotool({"getwindowname", windowId}, &title) &&
                        title.find("LMB break") != std::string::npos;
             })) {
             ADD_FAILURE() << "the game did not start";
@@ -139,9 +129,9 @@ protected:
 
     // Escape pauses (and saves), T goes to the title, Escape quits.
     void quit() {
-        ASSERT_TRUE(xdotool({"key", "Escape"}));
-        ASSERT_TRUE(xdotool({"key", "t"}));
-        ASSERT_TRUE(xdotool({"key", "Escape"}));
+        ASSERT_TRUE(display.xdotool({"key", "Escape"}));
+        ASSERT_TRUE(display.xdotool({"key", "t"}));
+        ASSERT_TRUE(display.xdotool({"key", "Escape"}));
         EXPECT_EQ(game->waitForExit(60s), 0);
     }
 
@@ -175,8 +165,8 @@ TEST_F(PlayingInTheWindowTest, ClicksBreakAndPlaceBlocksAndABreakIsHeard) {
 
     // Right click places the block of hotbar slot 3 (cobblestone) in front of
     // the wall, in the column straight ahead.
-    ASSERT_TRUE(xdotool({"key", "3"}));
-    ASSERT_TRUE(xdotool({"click", "3"}));
+    ASSERT_TRUE(display.xdotool({"key", "3"}));
+    ASSERT_TRUE(display.xdotool({"click", "3"}));
     std::vector<std::string> placed;
     ASSERT_TRUE(waitFor([&] {
         placed.clear();
@@ -194,7 +184,7 @@ TEST_F(PlayingInTheWindowTest, ClicksBreakAndPlaceBlocksAndABreakIsHeard) {
     EXPECT_TRUE(soundingSamples(audioFile()).empty());
 
     // Left click breaks the placed block, the first one on the ray now.
-    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(display.xdotool({"click", "1"}));
     std::string hits;
     ASSERT_TRUE(waitFor([&] {
         hits = api.ask("events.block.hits()").value_or("");
@@ -221,10 +211,10 @@ TEST_F(PlayingInTheWindowTest, ClicksBreakAndPlaceBlocksAndABreakIsHeard) {
     // face at the wall: feet at z 4 - 0.3. Frames of a sanitizer build are
     // slow and each moves at most 0.05 s worth, so wait for the position.
     api.sendLine("player.setPos(0.5,8,2.5)");
-    ASSERT_TRUE(xdotool({"keydown", "w"}));
+    ASSERT_TRUE(display.xdotool({"keydown", "w"}));
     const bool reachedWall = waitFor([&] { return playerPos()[2] >= 3.7 - 1e-9; }, 60s);
     std::this_thread::sleep_for(2s);  // more frames pressing against the wall
-    ASSERT_TRUE(xdotool({"keyup", "w"}));
+    ASSERT_TRUE(display.xdotool({"keyup", "w"}));
     ASSERT_TRUE(reachedWall) << "the player did not reach the wall";
     const auto [x, y, z] = playerPos();
     EXPECT_NEAR(x, 0.5, 1e-9);
@@ -254,8 +244,8 @@ TEST_F(PlayingInTheWindowTest, ScriptPlacedExtremesKeepTheGameRunning) {
             api.sendLine(mode);
             api.sendLine("camera.setPos(" + v + "," + v + "," + v + ")");
             api.sendLine("player.setPos(" + v + ",0," + v + ")");
-            ASSERT_TRUE(xdotool({"click", "1"}));
-            ASSERT_TRUE(xdotool({"click", "3"}));
+            ASSERT_TRUE(display.xdotool({"click", "1"}));
+            ASSERT_TRUE(display.xdotool({"click", "3"}));
             ASSERT_TRUE(waitFor([&] { return std::abs(playerPos()[0] - c.x) < 1e-9; }, 60s))
                 << "no frame put the player back: x " << playerPos()[0];
             EXPECT_NEAR(playerPos()[2], c.x, 1e-9);

@@ -107,17 +107,6 @@ protected:
         fs::create_directories(tmp_ / "home");
     }
 
-    std::vector<std::string> xEnvironment() const {
-        return environmentWith({"DISPLAY=" + display_.name()});
-    }
-    bool xdotool(const std::vector<std::string>& args, std::string* output = nullptr) const {
-        std::vector<std::string> argv{"xdotool"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        const auto result = runCommand(argv, xEnvironment());
-        if (output != nullptr) *output = result.output;
-        return result.exitCode == 0;
-    }
-
     // Starts the program on the title screen, with its API connected.
     void startGame(const std::vector<std::string>& extraArgs = {}) {
         std::vector<std::string> argv{BRIX_PROGRAM_PATH, "--port", "0", "--world",
@@ -138,8 +127,8 @@ protected:
         ASSERT_TRUE(api_->connected());
         ASSERT_TRUE(waitFor([&] {
             std::string found;
-            if (!xdotool({"search", "--onlyvisible", "--name", "^Brixland - Kite edition"},
-                         &found)) {
+            if (!display_.xdotool({"search", "--onlyvisible", "--name", "^Brixland - Kite edition"},
+                                  &found)) {
                 return false;
             }
             window_ = found.substr(0, found.find('\n'));
@@ -147,15 +136,15 @@ protected:
         })) << "no window; stderr:\n"
             << stderrText();
         // The keyboard goes to the window under the pointer.
-        ASSERT_TRUE(xdotool({"mousemove", "--window", window_, "100", "100"}));
+        ASSERT_TRUE(display_.xdotool({"mousemove", "--window", window_, "100", "100"}));
     }
 
     // N on the title screen, then waits for the game.
     void newWorld() {
-        ASSERT_TRUE(xdotool({"key", "n"}));
+        ASSERT_TRUE(display_.xdotool({"key", "n"}));
         ASSERT_TRUE(waitFor([&] {
             std::string title;
-            return xdotool({"getwindowname", window_}, &title) &&
+            return display_.xdotool({"getwindowname", window_}, &title) &&
                    title.find("LMB break") != std::string::npos;
         })) << "the game did not start; stderr:\n"
             << stderrText();
@@ -175,7 +164,7 @@ protected:
         const fs::path file = tmp_ / "shot.ppm";
         fs::remove(file);
         runCommand({"import", "-window", window_, "-depth", "8", "ppm:" + file.string()},
-                   xEnvironment());
+                   display_.environment());
         return brix::testing::readPpm(file);
     }
 
@@ -221,8 +210,8 @@ TEST_F(WindowBehaviour, AResizedWindowKeepsTheCrosshairOnTheOutlinedBlock) {
     // Wider than the design: the 848 x 480 frame is scaled by 500 / 480 and
     // centred between black bars. The whole window stays on the 1024 x 768
     // screen, or the screenshot would lose a part of it.
-    ASSERT_TRUE(xdotool({"windowmove", window_, "0", "0"}));
-    ASSERT_TRUE(xdotool({"windowsize", window_, "1000", "500"}));
+    ASSERT_TRUE(display_.xdotool({"windowmove", window_, "0", "0"}));
+    ASSERT_TRUE(display_.xdotool({"windowsize", window_, "1000", "500"}));
     const double scale = 500.0 / 480.0;
     const int left = static_cast<int>((1000 - 848 * scale) / 2);
     Screenshot shot;
@@ -264,7 +253,7 @@ TEST_F(WindowBehaviour, AResizedWindowKeepsTheCrosshairOnTheOutlinedBlock) {
     EXPECT_GT(whiteIn(510, 100, 650, 400), 20) << "no outline right of the crosshair";
 
     // The click breaks that block: the wall block straight ahead.
-    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(display_.xdotool({"click", "1"}));
     std::string hits;
     ASSERT_TRUE(waitFor([&] {
         hits = api_->ask("events.block.hits()").value_or("");
@@ -343,7 +332,7 @@ TEST_F(WindowBehaviour, NewWorldKeepsThePreviousFileAndTheLogConfirmsEachStep) {
     const auto stone = rgbOf(brix::render::blockColour(1, 0, brix::render::Look::Clear));
     const auto glass = rgbOf(brix::render::blockColour(20, 0, brix::render::Look::Clear));
     EXPECT_TRUE(shot.isNear(340, 467, stone) && shot.isNear(420, 467, glass));
-    ASSERT_TRUE(xdotool({"click", "5"}));  // one notch towards the user
+    ASSERT_TRUE(display_.xdotool({"click", "5"}));  // one notch towards the user
     EXPECT_TRUE(waitForScreen(
         848, 480,
         [&](const Screenshot& s) {
@@ -354,9 +343,9 @@ TEST_F(WindowBehaviour, NewWorldKeepsThePreviousFileAndTheLogConfirmsEachStep) {
         << "the selection did not move to slot 2";
 
     // F6 switches to the classic look and says so; F5 and F9 confirm.
-    ASSERT_TRUE(xdotool({"key", "F6"}));
-    ASSERT_TRUE(xdotool({"key", "F5"}));
-    ASSERT_TRUE(xdotool({"key", "F9"}));
+    ASSERT_TRUE(display_.xdotool({"key", "F6"}));
+    ASSERT_TRUE(display_.xdotool({"key", "F5"}));
+    ASSERT_TRUE(display_.xdotool({"key", "F9"}));
     const int lookLength = static_cast<int>(std::string("Classic look on (F6 for clear)").size());
     EXPECT_TRUE(waitForScreen(
         848, 480,

@@ -79,9 +79,6 @@ protected:
         overrides.insert(overrides.end(), extra.begin(), extra.end());
         return environmentWith(overrides);
     }
-    std::vector<std::string> xEnvironment() const {
-        return environmentWith({"DISPLAY=" + display_.name()});
-    }
 
     void startGame(const fs::path& world, const std::vector<std::string>& extraArgs = {}) {
         std::vector<std::string> argv{BRIX_PROGRAM_PATH, "--port", "0", "--world", world.string()};
@@ -92,8 +89,9 @@ protected:
         port_ = static_cast<std::uint16_t>(std::stoi(line->substr(27)));
         ASSERT_TRUE(waitForWindow()) << "no window appeared; stderr:\n" << stderrText();
         // The keyboard goes to the window under the pointer.
-        runCommand({"xdotool", "mousemove", "0", "0"}, xEnvironment());
-        runCommand({"xdotool", "mousemove", "--window", window_, "100", "100"}, xEnvironment());
+        runCommand({"xdotool", "mousemove", "0", "0"}, display_.environment());
+        runCommand({"xdotool", "mousemove", "--window", window_, "100", "100"},
+                   display_.environment());
     }
 
     bool waitForWindow() {
@@ -102,7 +100,7 @@ protected:
             if (game_->waitForExit(0ms)) return false;  // it ended instead
             const auto found = runCommand(
                 {"xdotool", "search", "--onlyvisible", "--name", "^Brixland - Kite edition"},
-                xEnvironment());
+                display_.environment());
             std::istringstream ids(found.output);
             if (std::getline(ids, window_) && !window_.empty()) return true;
             std::this_thread::sleep_for(200ms);
@@ -111,7 +109,8 @@ protected:
     }
 
     std::string windowName() const {
-        std::string name = runCommand({"xdotool", "getwindowname", window_}, xEnvironment()).output;
+        std::string name =
+            runCommand({"xdotool", "getwindowname", window_}, display_.environment()).output;
         while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
         return name;
     }
@@ -126,14 +125,14 @@ protected:
     }
 
     void pressKey(const std::string& key) const {
-        runCommand({"xdotool", "key", key}, xEnvironment());
+        runCommand({"xdotool", "key", key}, display_.environment());
     }
 
     std::optional<Screenshot> screenshot() const {
         const fs::path file = tmp_ / "shot.ppm";
         fs::remove(file);
         runCommand({"import", "-window", window_, "-depth", "8", "ppm:" + file.string()},
-                   xEnvironment());
+                   display_.environment());
         return brix::testing::readPpm(file);
     }
 

@@ -110,6 +110,19 @@ public:
     bool ready() const { return !name_.empty(); }
     const std::string& name() const { return name_; }
 
+    // This process's environment with DISPLAY naming this server.
+    std::vector<std::string> environment() const { return environmentWith({"DISPLAY=" + name_}); }
+
+    // Runs xdotool on this display; true when it succeeded. Its standard
+    // output goes to `output` when one is given.
+    bool xdotool(const std::vector<std::string>& args, std::string* output = nullptr) const {
+        std::vector<std::string> argv{"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const auto result = runCommand(argv, environment());
+        if (output != nullptr) *output = result.output;
+        return result.exitCode == 0;
+    }
+
 private:
     std::unique_ptr<ChildProcess> server_;
     std::string name_;

@@ -14,6 +14,7 @@ namespace brix::render {
 namespace {
 
 using testing::Rgba;
+using testing::SceneCase;
 
 int distance(Rgb a, Rgb b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
@@ -275,13 +276,6 @@ TEST(ClearLookRasterizer, MatchesThePlainVersionIncludingScreenEdges) {
     ASSERT_EQ(fastDepth, plainDepth);
 }
 
-struct SceneCase {
-    const char* name;
-    Camera camera;
-    int width, height, radius;
-    BlockSelection selection;
-};
-
 const SceneCase kScenes[] = {
     {"spawn, looking at the wool wall", {126.0, 76.0, 131.0, 3.3, -0.3, 0}, 320, 200, 1, {}},
     {"over the pond, looking down",
@@ -298,12 +292,7 @@ TEST(ClearLookFrame, MatchesThePlainRendererWithAnyNumberOfThreads) {
         SCOPED_TRACE(c.name);
         const Framebuffer plain = reference::renderFrame(sceneWorld(), c.camera, c.width, c.height,
                                                          c.radius, c.selection, Look::Clear);
-        for (const int threads : {1, 2, 3}) {
-            const Framebuffer fast =
-                renderFrameWithThreads(sceneWorld(), c.camera, c.width, c.height, c.radius,
-                                       c.selection, threads, Look::Clear);
-            ASSERT_EQ(fast.pixels, plain.pixels) << threads << " threads";
-        }
+        testing::expectEveryThreadCountDrawsThePlainFrame(sceneWorld(), c, plain, Look::Clear);
         // The looks differ in the picture, not in what is drawn where: the
         // classic frame of the same scene is a different image.
         EXPECT_NE(

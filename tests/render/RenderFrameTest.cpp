@@ -14,6 +14,7 @@ namespace brix::render {
 namespace {
 
 using testing::Rgba;
+using testing::SceneCase;
 
 const Rgba kSky{105, 171, 230, 255};
 
@@ -160,13 +161,6 @@ TEST(RenderFrame, OverlappingSeeThroughFacesBlendFarthestFirst) {
     EXPECT_NE(centre, testing::pixelAt(render(water, camera), 48, 32));
 }
 
-struct SceneCase {
-    const char* name;
-    Camera camera;
-    int width, height, radius;
-    BlockSelection selection;
-};
-
 const SceneCase kScenes[] = {
     {"spawn, looking north", {128.0, 73.62, 128.0, 0.0, 0.0, 0}, 424, 240, 1, {}},
     {"over the pond, looking down",
@@ -192,11 +186,7 @@ TEST(RenderFrame, MatchesThePlainRendererWithAnyNumberOfThreads) {
         const Framebuffer plain = reference::renderFrame(editedWorld(), c.camera, c.width, c.height,
                                                          c.radius, c.selection);
         EXPECT_FALSE(allSky(plain));
-        for (const int threads : {1, 2, 3}) {
-            const Framebuffer fast = renderFrameWithThreads(
-                editedWorld(), c.camera, c.width, c.height, c.radius, c.selection, threads);
-            ASSERT_EQ(fast.pixels, plain.pixels) << threads << " threads";
-        }
+        testing::expectEveryThreadCountDrawsThePlainFrame(editedWorld(), c, plain, Look::Classic);
         EXPECT_EQ(
             renderFrame(editedWorld(), c.camera, c.width, c.height, c.radius, c.selection).pixels,
             plain.pixels);

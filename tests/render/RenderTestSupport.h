@@ -94,6 +94,25 @@ inline ::testing::AssertionResult matchesPin(const Framebuffer& frame, const std
     return failure;
 }
 
+// One view of a scene, drawn by both renderers.
+struct SceneCase {
+    const char* name;
+    Camera camera;
+    int width, height, radius;
+    BlockSelection selection;
+};
+
+// The scene drawn with one, two and three worker threads is, each time,
+// byte for byte the plain renderer's frame.
+inline void expectEveryThreadCountDrawsThePlainFrame(const world::World& world, const SceneCase& c,
+                                                     const Framebuffer& plain, Look look) {
+    for (const int threads : {1, 2, 3}) {
+        const Framebuffer fast = renderFrameWithThreads(world, c.camera, c.width, c.height,
+                                                        c.radius, c.selection, threads, look);
+        ASSERT_EQ(fast.pixels, plain.pixels) << threads << " threads";
+    }
+}
+
 inline void fill(world::World& world, BlockPos from, BlockPos to, Block block) {
     for (int x = from.x; x <= to.x; ++x)
         for (int y = from.y; y <= to.y; ++y)
