@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "storage/PathText.h"
+
 namespace brix::app {
 namespace {
 
@@ -66,13 +68,13 @@ CommandLineResult parseCommandLine(const std::string& program, const std::vector
                 err << "Missing --world path.\n";
                 return exitWith(kExitCommandLineError);
             }
-            options.worldPath = std::filesystem::path(args[++i]);
+            options.worldPath = storage::pathFromText(args[++i]);
         } else if (arg == "--assets") {
             if (!hasValue) {
                 err << "Missing --assets path.\n";
                 return exitWith(kExitCommandLineError);
             }
-            options.assetsPath = std::filesystem::path(args[++i]);
+            options.assetsPath = storage::pathFromText(args[++i]);
         } else if (arg == "--headless") {
             options.headless = true;
         } else {

@@ -8,6 +8,7 @@
 
 #include "app/StopSignals.h"
 #include "storage/LevelStorage.h"
+#include "storage/PathText.h"
 
 namespace brix::app {
 namespace {
@@ -35,12 +36,12 @@ std::optional<int> prepareHeadlessWorld(game::GameState& state, const CommandLin
         return std::nullopt;
     }
     if (error) {
-        std::cerr << "Could not check world path: " << path.string() << " (" << error.message()
-                  << ")\n";
+        std::cerr << "Could not check world path: " << storage::pathText(path) << " ("
+                  << error.message() << ")\n";
         return kExitWorldNotLoaded;
     }
     if (!storage::loadLevel(state, path)) {
-        std::cerr << "Could not load world: " << path.string() << "\n";
+        std::cerr << "Could not load world: " << storage::pathText(path) << "\n";
         return kExitWorldNotLoaded;
     }
     return std::nullopt;
@@ -51,7 +52,7 @@ int runHeadless(game::GameState& state, std::mutex& stateMutex, const CommandLin
 
     const std::lock_guard<std::mutex> lock(stateMutex);
     if (state.isGenerated() && !storage::saveLevel(state, options.worldPath)) {
-        std::cerr << "Could not save world: " << options.worldPath.string() << "\n";
+        std::cerr << "Could not save world: " << storage::pathText(options.worldPath) << "\n";
         return kExitWorldNotSaved;
     }
     return 0;
