@@ -17,6 +17,7 @@
 #include "game/GameState.h"
 #include "render/SoftwareRenderer.h"
 #include "storage/LevelStorage.h"
+#include "storage/PlatformFile.h"
 
 namespace {
 
@@ -225,6 +226,8 @@ bool writePng(const Framebuffer& frame, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // An image that meets the file size limit is a failed write, reported.
+    brix::storage::platform::ignoreFileSizeLimitSignal();
     Options options;
     if (const auto exitCode = parseArguments(argc, argv, options)) return *exitCode;
 
@@ -233,11 +236,14 @@ int main(int argc, char** argv) {
         state.newWorld(*options.seed);
     } else {
         std::error_code error;
-        if (!std::filesystem::exists(*options.worldPath, error)) {
+        const auto status = std::filesystem::status(*options.worldPath, error);
+        if (status.type() == std::filesystem::file_type::not_found) {
             return usageError("no world file at " + *options.worldPath);
         }
-        if (!brix::storage::loadLevel(state, *options.worldPath)) {
-            std::cerr << "brix-render: could not load world: " << *options.worldPath << "\n";
+        // Also when the path cannot be examined: loadLevel then names why.
+        if (const auto loaded = brix::storage::loadLevel(state, *options.worldPath); !loaded) {
+            std::cerr << "brix-render: could not load world: " << *options.worldPath << "\n"
+                      << "Reason: " << loaded.reason() << "\n";
             return kExitWorldDoesNotLoad;
         }
     }

@@ -40,8 +40,9 @@ std::optional<int> prepareHeadlessWorld(game::GameState& state, const CommandLin
                   << error.message() << ")\n";
         return kExitWorldNotLoaded;
     }
-    if (!storage::loadLevel(state, path)) {
-        std::cerr << "Could not load world: " << storage::pathText(path) << "\n";
+    if (const storage::StorageResult loaded = storage::loadLevel(state, path); !loaded) {
+        std::cerr << "Could not load world: " << storage::pathText(path) << "\n"
+                  << "Reason: " << loaded.reason() << "\n";
         return kExitWorldNotLoaded;
     }
     return std::nullopt;
@@ -51,8 +52,10 @@ int runHeadless(game::GameState& state, std::mutex& stateMutex, const CommandLin
     while (!stopRequested()) sleepOnMonotonicClock(kSignalPollInterval);
 
     const std::lock_guard<std::mutex> lock(stateMutex);
-    if (state.isGenerated() && !storage::saveLevel(state, options.worldPath)) {
-        std::cerr << "Could not save world: " << storage::pathText(options.worldPath) << "\n";
+    if (!state.isGenerated()) return 0;
+    if (const storage::StorageResult saved = storage::saveLevel(state, options.worldPath); !saved) {
+        std::cerr << "Could not save world: " << storage::pathText(options.worldPath) << "\n"
+                  << "Reason: " << saved.reason() << "\n";
         return kExitWorldNotSaved;
     }
     return 0;

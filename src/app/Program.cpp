@@ -8,10 +8,15 @@
 #include "app/StopSignals.h"
 #include "app/WindowedMode.h"
 #include "game/GameState.h"
+#include "storage/PlatformFile.h"
 
 namespace brix::app {
 
 int runProgram(const CommandLineOptions& options) {
+    // A save that meets the file size limit fails with its message instead
+    // of ending the program.
+    storage::platform::ignoreFileSizeLimitSignal();
+
     game::GameState state;
     std::mutex stateMutex;
 

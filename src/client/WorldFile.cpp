@@ -38,21 +38,21 @@ std::optional<bool> worldFileExists(const fs::path& path, MessageLog& log, doubl
 }
 
 bool loadWorldFile(game::GameState& state, const fs::path& path, MessageLog& log, double now) {
-    try {
-        return storage::loadLevel(state, path);
-    } catch (const std::exception&) {
-        // A file-system error other than "not found" (a directory that cannot
-        // be searched, a link loop, ...).
-        report(couldNotLoad(path), log, now);
-        return false;
-    }
+    if (storage::loadLevel(state, path).ok()) return true;
+    // A file-system error other than "not found" (a directory that cannot be
+    // searched, a link loop, ...) is reported; a load that finds no usable
+    // world is not.
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (error && status.type() != fs::file_type::not_found) report(couldNotLoad(path), log, now);
+    return false;
 }
 
 bool saveWorldFile(const game::GameState& state, const fs::path& path, MessageLog& log,
                    double now) {
     bool saved = false;
     try {
-        saved = storage::saveLevel(state, path);
+        saved = storage::saveLevel(state, path).ok();
     } catch (const std::exception&) {
         saved = false;
     }

@@ -78,7 +78,8 @@ public:
     bool readNativeWorld(const std::filesystem::path& path);
     bool writeNativeWorld(const std::filesystem::path& path) const;
     // The same on streams, so the format can be driven from memory.
-    bool readNativeWorld(std::istream& in);
+    // whyNot, when given, receives what was wrong with a file that failed.
+    bool readNativeWorld(std::istream& in, std::string* whyNot = nullptr);
     bool writeNativeWorld(std::ostream& out) const;
 
     static bool inGameArea(std::int32_t x, std::int32_t y, std::int32_t z) {

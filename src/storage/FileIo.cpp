@@ -1,15 +1,8 @@
 #include "storage/FileIo.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <system_error>
 #include <utility>
+#include <vector>
 
 namespace brix::storage {
 
@@ -20,55 +13,55 @@ namespace {
 // More links than this in a row are taken to be a loop.
 constexpr int kMaxLinkHops = 40;
 constexpr int kMaxTemporaryNameTries = 100;
+// A shortened copy of the target's name keeps temporary names within the
+// file system's limit.
+constexpr std::size_t kMaxNameInTemporary = 100;
+constexpr std::string_view kTemporaryMark = ".tmp";
 
-void closeIfOpen(int fd) {
-    if (fd >= 0) ::close(fd);
+void closeIfOpen(platform::FileHandle file) {
+    std::error_code ignored;
+    if (file != platform::kNoFile) platform::closeFile(file, ignored);
+}
+
+bool isDigits(std::string_view text) {
+    if (text.empty()) return false;
+    for (const char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
 }
 
 }  // namespace
 
 // ---- InputFile ------------------------------------------------------------
 
-std::optional<InputFile> InputFile::open(const fs::path& path) {
-    // O_NONBLOCK keeps the open of a named pipe from waiting for a writer;
-    // such files are refused right after.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    return InputFile(fd, static_cast<std::uint64_t>(info.st_size));
+std::optional<InputFile> InputFile::open(const fs::path& path, std::error_code& error) {
+    std::uint64_t size = 0;
+    const platform::FileHandle file = platform::openForReading(path, size, error);
+    if (file == platform::kNoFile) return std::nullopt;
+    return InputFile(file, size);
 }
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+    : file_(std::exchange(other.file_, platform::kNoFile)),
+      size_(other.size_),
+      error_(other.error_) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
     if (this != &other) {
-        closeIfOpen(fd_);
-        fd_ = std::exchange(other.fd_, -1);
+        closeIfOpen(file_);
+        file_ = std::exchange(other.file_, platform::kNoFile);
         size_ = other.size_;
+        error_ = other.error_;
     }
     return *this;
 }
 
 InputFile::~InputFile() {
-    closeIfOpen(fd_);
+    closeIfOpen(file_);
 }
 
 std::ptrdiff_t InputFile::read(char* buffer, std::size_t count) {
-    for (;;) {
-        const ssize_t got = ::read(fd_, buffer, count);
-        if (got >= 0) return got;
-        if (errno != EINTR) return -1;
-    }
+    return platform::readSome(file_, buffer, count, error_);
 }
 
 std::size_t InputFile::readFully(char* buffer, std::size_t count) {
@@ -81,18 +74,23 @@ std::size_t InputFile::readFully(char* buffer, std::size_t count) {
     return done;
 }
 
-std::optional<std::string> readWholeFile(const fs::path& path, std::uint64_t maxBytes) {
-    auto file = InputFile::open(path);
-    if (!file) return std::nullopt;
+StorageResult readWholeFile(const fs::path& path, std::uint64_t maxBytes, std::string& out) {
+    std::error_code error;
+    auto file = InputFile::open(path, error);
+    if (!file) return StorageResult::failure(StorageStep::Open, error);
     std::string content;
-    char piece[64 * 1024];
+    std::vector<char> piece(64 * 1024);
     for (;;) {
-        const std::ptrdiff_t got = file->read(piece, sizeof piece);
-        if (got < 0) return std::nullopt;
-        if (got == 0) return content;
-        if (content.size() + static_cast<std::size_t>(got) > maxBytes) return std::nullopt;
-        content.append(piece, static_cast<std::size_t>(got));
+        const std::ptrdiff_t got = file->read(piece.data(), piece.size());
+        if (got < 0) return StorageResult::failure(StorageStep::Read, file->error());
+        if (got == 0) break;
+        if (content.size() + static_cast<std::size_t>(got) > maxBytes)
+            return StorageResult::failure(StorageStep::Read,
+                                          std::make_error_code(std::errc::file_too_large));
+        content.append(piece.data(), static_cast<std::size_t>(got));
     }
+    out = std::move(content);
+    return {};
 }
 
 InputFileBuf::int_type InputFileBuf::underflow() {
@@ -105,11 +103,15 @@ InputFileBuf::int_type InputFileBuf::underflow() {
 
 // ---- AtomicFileWriter -----------------------------------------------------
 
-// Buffers output and writes it to a file descriptor; after the first failed
-// write every later one fails too, so the stream's state tells the truth.
+// Buffers output and writes it to a file; after the first failed write every
+// later one fails too, so the stream's state tells the truth, and error()
+// tells why.
 class AtomicFileWriter::Buffer : public std::streambuf {
 public:
-    explicit Buffer(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
+    explicit Buffer(platform::FileHandle file) : file_(file) {
+        setp(buffer_, buffer_ + sizeof buffer_);
+    }
+    const std::error_code& error() const { return error_; }
 
 protected:
     int_type overflow(int_type ch) override {
@@ -124,24 +126,15 @@ protected:
 
 private:
     bool drain() {
-        const char* data = pbase();
-        std::size_t left = static_cast<std::size_t>(pptr() - pbase());
-        while (left > 0 && !failed_) {
-            const ssize_t wrote = ::write(fd_, data, left);
-            if (wrote < 0 && errno == EINTR) continue;
-            if (wrote <= 0) {
-                failed_ = true;
-                break;
-            }
-            data += wrote;
-            left -= static_cast<std::size_t>(wrote);
-        }
+        const auto count = static_cast<std::size_t>(pptr() - pbase());
+        if (!error_ && count > 0 && !platform::writeAll(file_, pbase(), count, error_) && !error_)
+            error_ = std::make_error_code(std::errc::io_error);
         setp(buffer_, buffer_ + sizeof buffer_);
-        return !failed_;
+        return !error_;
     }
 
-    int fd_;
-    bool failed_ = false;
+    platform::FileHandle file_;
+    std::error_code error_;
     char buffer_[64 * 1024];
 };
 
@@ -150,33 +143,59 @@ namespace {
 // The file a path finally names after following every symbolic link; the
 // path itself when it is not a link. Nothing when a link cannot be read or
 // the chain is too long.
-std::optional<fs::path> followLinks(fs::path path) {
+std::optional<fs::path> followLinks(fs::path path, std::error_code& error) {
     for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-        std::error_code error;
-        const fs::file_status status = fs::symlink_status(path, error);
-        if (error && error != std::errc::no_such_file_or_directory) return std::nullopt;
-        if (!fs::is_symlink(status)) return path;
+        std::error_code status;
+        const fs::file_status info = fs::symlink_status(path, status);
+        if (status && status != std::errc::no_such_file_or_directory) {
+            error = status;
+            return std::nullopt;
+        }
+        if (!fs::is_symlink(info)) return path;
         const fs::path target = fs::read_symlink(path, error);
         if (error) return std::nullopt;
         path = target.is_absolute() ? target : path.parent_path() / target;
     }
+    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
     return std::nullopt;
 }
 
-bool syncDirectory(const fs::path& directory) {
-    const fs::path name = directory.empty() ? fs::path(".") : directory;
-    const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    // Some file systems cannot sync a directory at all; that is no failure
-    // of this save.
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
-    ::close(fd);
-    return synced;
+fs::path directoryOf(const fs::path& target) {
+    return target.parent_path().empty() ? fs::path(".") : target.parent_path();
+}
+
+// Removes what killed saves of target left behind. Best effort: whatever
+// cannot be listed or removed stays, and the save goes on.
+void removeAbandonedTemporaries(const fs::path& target) {
+    std::error_code error;
+    fs::directory_iterator entries(directoryOf(target), error);
+    std::vector<fs::path> abandoned;
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        const fs::path& entry = entries->path();
+        if (isTemporaryNameOf(entry.filename().string(), target)) abandoned.push_back(entry);
+    }
+    for (const fs::path& path : abandoned) platform::removeIfAbandoned(path);
 }
 
 std::atomic<unsigned> temporaryCounter{0};
 
 }  // namespace
+
+std::string temporaryNamePrefix(const fs::path& target) {
+    std::string name(1, '.');
+    name += target.filename().string().substr(0, kMaxNameInTemporary);
+    name += kTemporaryMark;
+    return name;
+}
+
+bool isTemporaryNameOf(std::string_view fileName, const fs::path& target) {
+    const std::string prefix = temporaryNamePrefix(target);
+    if (fileName.substr(0, prefix.size()) != prefix) return false;
+    const std::string_view rest = fileName.substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    return dash != std::string_view::npos && isDigits(rest.substr(0, dash)) &&
+           isDigits(rest.substr(dash + 1));
+}
 
 AtomicFileWriter::AtomicFileWriter() : stream_(nullptr) {}
 
@@ -184,79 +203,89 @@ AtomicFileWriter::~AtomicFileWriter() {
     discard();
 }
 
-bool AtomicFileWriter::open(const fs::path& path) {
+StorageResult AtomicFileWriter::open(const fs::path& path) {
     discard();
-    const auto target = followLinks(path);
-    if (!target || target->filename().empty()) return false;
+    std::error_code error;
+    const auto target = followLinks(path, error);
+    if (!target) return StorageResult::failure(StorageStep::CreateTemporary, error);
+    if (target->filename().empty())
+        return StorageResult::failure(StorageStep::CreateTemporary,
+                                      std::make_error_code(std::errc::is_a_directory));
     target_ = *target;
+    removeAbandonedTemporaries(target_);
 
-    for (int attempt = 0; attempt < kMaxTemporaryNameTries && fd_ < 0; ++attempt) {
-        // A shortened copy of the name keeps the temporary name within the
-        // file system's limit.
-        std::string name(1, '.');
-        name += target_.filename().string().substr(0, 100);
-        name += ".tmp";
-        name += std::to_string(::getpid());
-        name += '-';
-        name += std::to_string(temporaryCounter.fetch_add(1));
-        temporary_ = target_.parent_path() / name;
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST) break;
+    const std::string prefix =
+        temporaryNamePrefix(target_) + std::to_string(platform::processNumber()) + "-";
+    for (int attempt = 0; attempt < kMaxTemporaryNameTries && file_ == platform::kNoFile;
+         ++attempt) {
+        temporary_ = target_.parent_path() / (prefix + std::to_string(temporaryCounter++));
+        error.clear();
+        file_ = platform::createNew(temporary_, error);
+        if (file_ == platform::kNoFile && error != std::errc::file_exists) break;
     }
-    if (fd_ < 0) {
+    if (file_ == platform::kNoFile) {
         temporary_.clear();
-        return false;
+        return StorageResult::failure(StorageStep::CreateTemporary, error);
     }
 
     // The replacement takes over the old file's owner and permission bits.
-    struct stat old {};
-    if (::stat(target_.c_str(), &old) == 0) {
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-            // Only possible with privileges; without them the file simply
-            // becomes the saver's, as any newly written file would.
-            [[maybe_unused]] const int ignored = ::fchown(fd_, old.st_uid, old.st_gid);
-        }
-        if (::fchmod(fd_, old.st_mode & 07777) != 0) {
-            discard();
-            return false;
-        }
+    if (!platform::copyAccess(file_, target_, error)) {
+        discard();
+        return StorageResult::failure(StorageStep::CreateTemporary, error);
     }
 
-    buffer_ = std::make_unique<Buffer>(fd_);
+    buffer_ = std::make_unique<Buffer>(file_);
     stream_.rdbuf(buffer_.get());
     stream_.clear();
-    return true;
+    return {};
 }
 
-bool AtomicFileWriter::commit() {
-    if (fd_ < 0) return false;
+StorageResult AtomicFileWriter::commit() {
+    if (file_ == platform::kNoFile)
+        return StorageResult::failure(StorageStep::Write,
+                                      std::make_error_code(std::errc::bad_file_descriptor));
     stream_.flush();
-    const bool written = stream_.good() && ::fsync(fd_) == 0;
-    const int fd = std::exchange(fd_, -1);
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    if (!stream_.good()) {
+        std::error_code error = buffer_->error();
+        if (!error) error = std::make_error_code(std::errc::io_error);
         discard();
-        return false;
+        return StorageResult::failure(StorageStep::Write, error);
+    }
+    std::error_code error;
+    const bool flushed = platform::flushToDisk(file_, error);
+    // A close can report a write the system could not complete.
+    std::error_code closeError;
+    const bool closed = platform::closeFile(std::exchange(file_, platform::kNoFile), closeError);
+    if (!flushed || !closed) {
+        if (flushed) error = closeError;
+        discard();
+        return StorageResult::failure(StorageStep::Flush, error);
+    }
+    if (!platform::replaceFile(temporary_, target_, error)) {
+        discard();
+        return StorageResult::failure(StorageStep::Rename, error);
     }
     temporary_.clear();
     stream_.rdbuf(nullptr);
     buffer_.reset();
-    return syncDirectory(target_.parent_path());
+    if (!platform::syncDirectory(directoryOf(target_), error))
+        return StorageResult::failure(StorageStep::SyncDirectory, error);
+    return {};
 }
 
 void AtomicFileWriter::discard() {
     stream_.rdbuf(nullptr);
     buffer_.reset();
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    closeIfOpen(std::exchange(file_, platform::kNoFile));
     if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
+        platform::removeFile(temporary_);
         temporary_.clear();
     }
 }
 
-bool writeFileAtomically(const fs::path& path, const std::string& text) {
+StorageResult writeFileAtomically(const fs::path& path, const std::string& text) {
     AtomicFileWriter writer;
-    if (!writer.open(path)) return false;
+    if (auto opened = writer.open(path); !opened) return opened;
     writer.stream().write(text.data(), static_cast<std::streamsize>(text.size()));
     return writer.commit();
 }

@@ -33,35 +33,43 @@ bool isKiteHeader(std::uint32_t version, std::uint32_t payloadLength, std::uint6
            payloadLength <= kKiteMaxPayload && fileSize == kKiteHeaderSize + payloadLength;
 }
 
-std::optional<KiteLevelData> parseKiteLevel(std::string_view file) {
-    if (file.size() < kKiteHeaderSize) return std::nullopt;
+std::optional<KiteLevelData> parseKiteLevel(std::string_view file, std::string* whyNot) {
+    const auto fail = [whyNot](const char* why) -> std::optional<KiteLevelData> {
+        if (whyNot) *whyNot = why;
+        return std::nullopt;
+    };
+    if (file.size() < kKiteHeaderSize) return fail("shorter than a level.dat header");
     const std::uint32_t version = littleEndian32(file.substr(0, 4));
     const std::uint32_t length = littleEndian32(file.substr(4, 4));
-    if (!isKiteHeader(version, length, file.size())) return std::nullopt;
+    if (!isKiteHeader(version, length, file.size()))
+        return fail("the level.dat header does not fit the file");
 
     MemoryInputStream in(file.substr(kKiteHeaderSize));
     std::string rootName;
     NbtTag root;
-    if (!readNamedTag(in, rootName, root, ByteOrder::LittleEndian, kKiteNbtLimits) ||
-        root.type() != NbtTagType::Compound)
-        return std::nullopt;
-    if (in.peek() != std::char_traits<char>::eof()) return std::nullopt;  // bytes after the root
+    if (!readNamedTag(in, rootName, root, ByteOrder::LittleEndian, kKiteNbtLimits))
+        return fail("damaged NBT data");
+    if (root.type() != NbtTagType::Compound) return fail("the NBT root is not a compound");
+    if (in.peek() != std::char_traits<char>::eof()) return fail("bytes after the NBT root");
 
     const NbtTag* seed = root.find("RandomSeed", NbtTagType::Long);
     const NbtTag* spawnX = root.find("SpawnX", NbtTagType::Int);
     const NbtTag* spawnY = root.find("SpawnY", NbtTagType::Int);
     const NbtTag* spawnZ = root.find("SpawnZ", NbtTagType::Int);
     const NbtTag* player = root.find("Player", NbtTagType::Compound);
-    if (!seed || !spawnX || !spawnY || !spawnZ || !player) return std::nullopt;
+    if (!seed || !spawnX || !spawnY || !spawnZ || !player)
+        return fail("a required entry is missing or of the wrong type");
     const NbtTag* version3 = root.find("StorageVersion", NbtTagType::Int);
     if (version3 && version3->intValue() != static_cast<std::int32_t>(kKiteStorageVersion))
-        return std::nullopt;
+        return fail("unknown StorageVersion");
     const NbtTag* pos = player->find("Pos", NbtTagType::List);
     if (!pos || pos->listElementType() != NbtTagType::Float || pos->listElements().size() != 3)
-        return std::nullopt;
+        return fail("the player position is not three floats");
     for (const NbtTag& element : pos->listElements())
-        if (element.type() != NbtTagType::Float) return std::nullopt;
-    if (seed->longValue() < kMinSeed || seed->longValue() > kMaxSeed) return std::nullopt;
+        if (element.type() != NbtTagType::Float)
+            return fail("the player position is not three floats");
+    if (seed->longValue() < kMinSeed || seed->longValue() > kMaxSeed)
+        return fail("RandomSeed out of range");
 
     KiteLevelData data;
     // The low 32 bits: -1 is seed 4294967295.
@@ -103,7 +111,8 @@ float narrowToFloat(double value) {
     // Halfway between the largest float and the next power of two: from here
     // on round-to-nearest gives infinity.
     constexpr double kOverflow = 0x1.ffffffp127;
-    if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
+    // Converting a NaN is defined and keeps its sign.
+    if (std::isnan(value)) return static_cast<float>(value);
     if (std::fabs(value) >= kOverflow)
         return std::copysign(std::numeric_limits<float>::infinity(),
                              static_cast<float>(value > 0 ? 1 : -1));
@@ -111,24 +120,29 @@ float narrowToFloat(double value) {
     return static_cast<float>(value);
 }
 
-bool KiteLevelStorage::load(game::GameState& state, const std::filesystem::path& path) {
-    const auto file = readWholeFile(path, kKiteHeaderSize + kKiteMaxPayload);
-    if (!file) return false;
-    const auto data = parseKiteLevel(*file);
-    if (!data) return false;
+StorageResult KiteLevelStorage::load(game::GameState& state, const std::filesystem::path& path) {
+    std::string file;
+    if (auto read = readWholeFile(path, kKiteHeaderSize + kKiteMaxPayload, file); !read)
+        return read;
+    std::string why;
+    const auto data = parseKiteLevel(file, &why);
+    if (!data) return StorageResult::parseFailure(why);
 
     state.newWorld(data->seed);
     state.setSpawn(data->spawn);
     state.setPlayerPos({data->playerX, data->playerY, data->playerZ});
-    return true;
+    return {};
 }
 
-bool KiteLevelStorage::save(const game::GameState& state, const std::filesystem::path& path) {
+StorageResult KiteLevelStorage::save(const game::GameState& state,
+                                     const std::filesystem::path& path) {
     const Vec3 position = state.getPlayerPos();
     const KiteLevelData data{state.seed(), state.getSpawn(), narrowToFloat(position.x),
                              narrowToFloat(position.y), narrowToFloat(position.z)};
     const auto file = encodeKiteLevel(data);
-    return file && writeFileAtomically(path, *file);
+    // Cannot happen for the few fixed entries written; checked all the same.
+    if (!file) return StorageResult::parseFailure("the level data cannot be encoded");
+    return writeFileAtomically(path, *file);
 }
 
 }  // namespace brix::storage

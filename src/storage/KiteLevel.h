@@ -31,8 +31,8 @@ inline constexpr NbtLimits kKiteNbtLimits{64, 0x100000, 0x1000000};
 bool isKiteHeader(std::uint32_t version, std::uint32_t payloadLength, std::uint64_t fileSize);
 
 // Decodes a whole level.dat file held in memory; nothing unless every check
-// passes.
-std::optional<KiteLevelData> parseKiteLevel(std::string_view file);
+// passes, and then what was wrong in whyNot when it is given.
+std::optional<KiteLevelData> parseKiteLevel(std::string_view file, std::string* whyNot = nullptr);
 
 // The bytes of the level.dat file for data; nothing if it cannot be encoded.
 std::optional<std::string> encodeKiteLevel(const KiteLevelData& data);

@@ -13,22 +13,24 @@ namespace brix::storage {
 
 namespace fs = std::filesystem;
 
-bool LegacyLevelStorage::load(game::GameState& state, const fs::path& path) {
-    return state.readNativeWorld(path);
-}
+namespace {
 
-bool LegacyLevelStorage::save(const game::GameState& state, const fs::path& path) {
-    return state.writeNativeWorld(path);
-}
-
-LevelFormat detectLevelFormat(const fs::path& path) {
+// The format of an existing file by its first bytes; None with the reason in
+// failure when it cannot be read or is neither format.
+LevelFormat detect(const fs::path& path, StorageResult& failure) {
     std::error_code error;
-    if (!fs::exists(path, error)) return LevelFormat::None;
-    auto file = InputFile::open(path);
-    if (!file) return LevelFormat::None;
+    auto file = InputFile::open(path, error);
+    if (!file) {
+        failure = StorageResult::failure(StorageStep::Open, error);
+        return LevelFormat::None;
+    }
 
     std::array<char, std::max<std::size_t>(kKiteHeaderSize, kNativeMagic.size())> head{};
     const std::size_t got = file->readFully(head.data(), head.size());
+    if (got < head.size() && file->error()) {
+        failure = StorageResult::failure(StorageStep::Read, file->error());
+        return LevelFormat::None;
+    }
     if (got >= kKiteHeaderSize) {
         std::uint32_t version = 0, length = 0;
         for (int i = 3; i >= 0; --i) {
@@ -41,7 +43,26 @@ LevelFormat detectLevelFormat(const fs::path& path) {
     if (got >= kNativeMagic.size() &&
         std::string_view(head.data(), kNativeMagic.size()) == kNativeMagic)
         return LevelFormat::Legacy;
+    failure = StorageResult::parseFailure("neither a native world nor a level.dat file");
     return LevelFormat::None;
+}
+
+// Whether something exists at path, or the reason it cannot be told.
+StorageResult exists(const fs::path& path, bool& found) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    found = status.type() != fs::file_type::not_found;
+    if (error && found) return StorageResult::failure(StorageStep::Open, error);
+    return {};
+}
+
+}  // namespace
+
+LevelFormat detectLevelFormat(const fs::path& path) {
+    std::error_code error;
+    if (!fs::exists(path, error)) return LevelFormat::None;
+    StorageResult ignored;
+    return detect(path, ignored);
 }
 
 LevelFormat formatFromExtension(const fs::path& path) {
@@ -50,10 +71,14 @@ LevelFormat formatFromExtension(const fs::path& path) {
     return path.filename().extension().string() == ".dat" ? LevelFormat::Kite : LevelFormat::Legacy;
 }
 
-bool loadLevel(game::GameState& state, const fs::path& path) {
-    // Throws std::filesystem::filesystem_error when existence cannot be told.
-    if (!fs::exists(path)) return false;
-    switch (detectLevelFormat(path)) {
+StorageResult loadLevel(game::GameState& state, const fs::path& path) {
+    bool found = false;
+    if (auto checked = exists(path, found); !checked) return checked;
+    if (!found)
+        return StorageResult::failure(StorageStep::Open,
+                                      std::make_error_code(std::errc::no_such_file_or_directory));
+    StorageResult failure;
+    switch (detect(path, failure)) {
         case LevelFormat::Legacy:
             return LegacyLevelStorage().load(state, path);
         case LevelFormat::Kite:
@@ -61,13 +86,14 @@ bool loadLevel(game::GameState& state, const fs::path& path) {
         case LevelFormat::None:
             break;
     }
-    return false;
+    return failure;
 }
 
-bool saveLevel(const game::GameState& state, const fs::path& path) {
-    // Throws std::filesystem::filesystem_error when existence cannot be told.
-    const LevelFormat format =
-        fs::exists(path) ? detectLevelFormat(path) : formatFromExtension(path);
+StorageResult saveLevel(const game::GameState& state, const fs::path& path) {
+    bool found = false;
+    if (auto checked = exists(path, found); !checked) return checked;
+    StorageResult failure;
+    const LevelFormat format = found ? detect(path, failure) : formatFromExtension(path);
     switch (format) {
         case LevelFormat::Legacy:
             return LegacyLevelStorage().save(state, path);
@@ -76,7 +102,7 @@ bool saveLevel(const game::GameState& state, const fs::path& path) {
         case LevelFormat::None:
             break;  // an existing file of unknown content is never overwritten
     }
-    return false;
+    return failure;
 }
 
 }  // namespace brix::storage

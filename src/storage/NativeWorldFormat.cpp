@@ -5,6 +5,7 @@
 
 #include "storage/NativeWorldFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <istream>
@@ -12,9 +13,12 @@
 #include <ostream>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "game/GameState.h"
 #include "storage/FileIo.h"
+#include "storage/LevelStorage.h"
 
 namespace brix::game {
 
@@ -90,55 +94,81 @@ struct NativeWorld {
     BlockChanges changes;
 };
 
-std::optional<NativeWorld> parseNativeWorld(std::istream& in) {
+// Reads and checks a whole native file; nothing, with what was wrong in why,
+// when it does not hold a world.
+std::optional<NativeWorld> parseNativeWorld(std::istream& in, std::string& why) {
     TokenReader tokens(in);
     NativeWorld world;
-    std::int32_t version = 0;
-    if (!tokens.expect(kNativeMagic) || !tokens.number(version) || (version != 1 && version != 2))
+    const auto fail = [&why](std::string text) -> std::optional<NativeWorld> {
+        why = std::move(text);
         return std::nullopt;
+    };
+    const auto badEntry = [&fail](std::string_view key) {
+        return fail("bad or missing \"" + std::string(key) + "\" entry");
+    };
+
+    std::int32_t version = 0;
+    if (!tokens.expect(kNativeMagic)) return fail("not a native world file");
+    if (!tokens.number(version) || (version != 1 && version != 2))
+        return fail("unknown native format version");
 
     std::int32_t generated = 0;
-    if (!tokens.expect("generated") || !tokens.number(generated)) return std::nullopt;
+    if (!tokens.expect("generated") || !tokens.number(generated)) return badEntry("generated");
     world.generated = generated != 0;
-    if (!tokens.expect("seed") || !tokens.number(world.seed)) return std::nullopt;
+    if (!tokens.expect("seed") || !tokens.number(world.seed)) return badEntry("seed");
     if (!tokens.expect("spawn") || !tokens.number(world.spawn.x) || !tokens.number(world.spawn.y) ||
         !tokens.number(world.spawn.z))
-        return std::nullopt;
+        return badEntry("spawn");
     if (!tokens.expect("player") || !tokens.number(world.player.x) ||
         !tokens.number(world.player.y) || !tokens.number(world.player.z))
-        return std::nullopt;
-    if (!tokens.expect("selected") || !tokens.number(world.selected)) return std::nullopt;
+        return badEntry("player");
+    if (!tokens.expect("selected") || !tokens.number(world.selected)) return badEntry("selected");
 
     if (version == 1) {
         // The first version kept only the ids of the hotbar.
-        if (!tokens.expect("hotbar")) return std::nullopt;
+        if (!tokens.expect("hotbar")) return badEntry("hotbar");
         for (InventorySlot& slot : world.slots) {
-            if (!tokens.number(slot.id)) return std::nullopt;
+            if (!tokens.number(slot.id)) return badEntry("hotbar");
             slot.count = 1;
             slot.data = 0;
         }
     } else {
-        if (!tokens.expect("inventory")) return std::nullopt;
+        if (!tokens.expect("inventory")) return badEntry("inventory");
         for (InventorySlot& slot : world.slots) {
             if (!tokens.number(slot.id) || !tokens.number(slot.count) || !tokens.number(slot.data))
-                return std::nullopt;
-            if (slot.id < 0 || slot.count < 0 || slot.data < 0) return std::nullopt;
+                return badEntry("inventory");
+            if (slot.id < 0 || slot.count < 0 || slot.data < 0)
+                return fail("negative value in the inventory");
         }
     }
 
     std::uint64_t count = 0;
-    if (!tokens.expect("changes") || !tokens.number(count) || count > kNativeMaxChanges)
-        return std::nullopt;
+    if (!tokens.expect("changes") || !tokens.number(count)) return badEntry("changes");
+    if (count > kNativeMaxChanges) return fail("more changes than the world has cells");
     // Entries are added as they are read, never reserved from the count.
     for (std::uint64_t i = 0; i < count; ++i) {
         std::uint32_t key = 0;
         Block block;
         if (!tokens.number(key) || !tokens.number(block.id) || !tokens.number(block.data))
-            return std::nullopt;
+            return fail("the change list ends early or holds a bad entry");
         world.changes.set(key, block);
     }
     // Whatever follows the last entry is not read.
     return world;
+}
+
+// The version 2 inventory line cannot hold negative values. Slots can only
+// hold them when they came from a version 1 hotbar, which keeps ids alone
+// (count 1, data 0): such a hotbar is written in the version 1 form again, so
+// that the file loads to the same state.
+bool needsVersionOneHotbar(const Inventory& inventory) {
+    bool negative = false;
+    for (int i = 0; i < Inventory::kSlots; ++i) {
+        const InventorySlot& slot = inventory.slot(i);
+        if (slot.count != 1 || slot.data != 0) return false;
+        negative = negative || slot.id < 0;
+    }
+    return negative;
 }
 
 // Collects output text and hands it to the stream in large pieces.
@@ -182,9 +212,13 @@ private:
 
 }  // namespace
 
-bool GameState::readNativeWorld(std::istream& in) {
-    auto file = parseNativeWorld(in);
-    if (!file) return false;
+bool GameState::readNativeWorld(std::istream& in, std::string* whyNot) {
+    std::string why;
+    auto file = parseNativeWorld(in, why);
+    if (!file) {
+        if (whyNot) *whyNot = std::move(why);
+        return false;
+    }
 
     if (file->generated) {
         newWorld(file->seed);
@@ -205,14 +239,26 @@ bool GameState::readNativeWorld(std::istream& in) {
     player_.inventory().select(file->selected);
 
     changes_ = std::move(file->changes);
-    changes_.forEach([this](std::uint32_t key, const Block& block) {
-        // Key bits above the game area are ignored for placing; the entry
-        // keeps its key.
+    // Key bits above the game area are ignored for placing; the entry keeps
+    // its key. Such keys land on cells that other entries may name too, so
+    // they are placed last and in ascending order: the same changes always
+    // give the same world, whatever order a file listed them in.
+    const auto place = [this](std::uint32_t key, const Block& block) {
         const auto x = static_cast<std::int32_t>(key & 0xFF);
         const auto z = static_cast<std::int32_t>((key >> 8) & 0xFF);
         const auto y = static_cast<std::int32_t>((key >> 16) & 0x7F);
         world_.setBlock({x, y, z}, block);
+    };
+    std::vector<std::pair<std::uint32_t, Block>> outside;
+    changes_.forEach([&](std::uint32_t key, const Block& block) {
+        if (key < BlockChanges::kAreaKeys)
+            place(key, block);
+        else
+            outside.emplace_back(key, block);
     });
+    std::sort(outside.begin(), outside.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, block] : outside) place(key, block);
     // A freshly generated world without edits already has its light.
     if (!generated_ || !changes_.empty()) lightEngine_.rebuild(world_);
     cameraPos_ = player_.position();
@@ -222,7 +268,9 @@ bool GameState::readNativeWorld(std::istream& in) {
 bool GameState::writeNativeWorld(std::ostream& out) const {
     {
         LineWriter line(out);
-        line.word(kNativeMagic).space().number(kNativeVersion).endLine();
+        const Inventory& inventory = player_.inventory();
+        const bool hotbar = needsVersionOneHotbar(inventory);
+        line.word(kNativeMagic).space().number(hotbar ? 1 : kNativeVersion).endLine();
         line.word("generated ").number(generated_ ? 1 : 0).endLine();
         line.word("seed ").number(seed_).endLine();
         line.word("spawn ").number(spawn_.x).space().number(spawn_.y).space().number(spawn_.z);
@@ -230,33 +278,74 @@ bool GameState::writeNativeWorld(std::ostream& out) const {
         const Vec3& position = player_.position();
         line.word("player ").number(position.x).space().number(position.y).space();
         line.number(position.z).endLine();
-        line.word("selected ").number(player_.inventory().selected()).endLine();
-        line.word("inventory");
+        line.word("selected ").number(inventory.selected()).endLine();
+        line.word(hotbar ? "hotbar" : "inventory");
         for (int i = 0; i < Inventory::kSlots; ++i) {
-            const InventorySlot& slot = player_.inventory().slot(i);
-            line.space().number(slot.id).space().number(slot.count).space().number(slot.data);
+            const InventorySlot& slot = inventory.slot(i);
+            if (hotbar) {
+                line.space().number(slot.id);
+            } else {
+                // Negative values cannot be loaded from this form; no part of
+                // the game makes them but a version 1 hotbar.
+                line.space().number(std::max(slot.id, 0)).space().number(std::max(slot.count, 0));
+                line.space().number(std::max(slot.data, 0));
+            }
         }
         line.endLine();
         line.word("changes ").number(static_cast<std::uint64_t>(changes_.size())).endLine();
-        changes_.forEach([&line](std::uint32_t key, const Block& block) {
+        // In ascending key order, so that the same state always gives the
+        // same file; the few keys above the game area come unordered from
+        // the map and are sorted here.
+        const auto writeEntry = [&line](std::uint32_t key, const Block& block) {
             line.number(key).space().number(block.id).space().number(block.data).endLine();
+        };
+        std::vector<std::pair<std::uint32_t, Block>> outside;
+        changes_.forEach([&](std::uint32_t key, const Block& block) {
+            if (key < BlockChanges::kAreaKeys)
+                writeEntry(key, block);
+            else
+                outside.emplace_back(key, block);
         });
+        std::sort(outside.begin(), outside.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [key, block] : outside) writeEntry(key, block);
     }
     out.flush();
     return out.good();
 }
 
 bool GameState::readNativeWorld(const std::filesystem::path& path) {
-    auto file = storage::InputFile::open(path);
-    if (!file) return false;
-    storage::InputFileBuf buffer(*file);
-    std::istream in(&buffer);
-    return readNativeWorld(in);
+    return storage::LegacyLevelStorage().load(*this, path).ok();
 }
 
 bool GameState::writeNativeWorld(const std::filesystem::path& path) const {
-    storage::AtomicFileWriter writer;
-    return writer.open(path) && writeNativeWorld(writer.stream()) && writer.commit();
+    return storage::LegacyLevelStorage().save(*this, path).ok();
 }
 
 }  // namespace brix::game
+
+namespace brix::storage {
+
+StorageResult LegacyLevelStorage::load(game::GameState& state, const std::filesystem::path& path) {
+    std::error_code error;
+    auto file = InputFile::open(path, error);
+    if (!file) return StorageResult::failure(StorageStep::Open, error);
+    InputFileBuf buffer(*file);
+    std::istream in(&buffer);
+    std::string why;
+    if (state.readNativeWorld(in, &why)) return {};
+    // A read error ends the input like the end of the file does.
+    if (file->error()) return StorageResult::failure(StorageStep::Read, file->error());
+    return StorageResult::parseFailure(why);
+}
+
+StorageResult LegacyLevelStorage::save(const game::GameState& state,
+                                       const std::filesystem::path& path) {
+    AtomicFileWriter writer;
+    if (auto opened = writer.open(path); !opened) return opened;
+    // A failed write shows in the stream's state, which commit() reports.
+    state.writeNativeWorld(writer.stream());
+    return writer.commit();
+}
+
+}  // namespace brix::storage

@@ -87,6 +87,7 @@ public:
     RunningProgram& operator=(const RunningProgram&) = delete;
 
     bool spawned() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     // The exit code, or 128 + the signal that ended it; nothing on timeout.
     std::optional<int> waitForExit(std::chrono::seconds timeout = std::chrono::seconds(120)) {

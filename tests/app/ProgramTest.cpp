@@ -215,7 +215,8 @@ TEST(Program, WorldPathThatCannotBeUsedEndsWithCodeThree) {
     RunningProgram loadFails({"--headless", "--port", "0", "--seed", "1", "--world", directory},
                              dir.path());
     EXPECT_EQ(loadFails.waitForExit(), 3);
-    EXPECT_EQ(loadFails.standardError(), "Could not load world: " + directory + "\n");
+    EXPECT_EQ(loadFails.standardError(),
+              "Could not load world: " + directory + "\nReason: open: Is a directory\n");
     EXPECT_EQ(loadFails.standardOutput(), "");
 
     RunningProgram checkFails({"--headless", "--port", "0", "--seed", "1", "--world", loop},
@@ -235,7 +236,9 @@ TEST(Program, FailedShutdownSaveIsReportedWithCodeFour) {
     ASSERT_TRUE(program.waitForListeningPort().has_value()) << program.standardError();
     program.sendSignal(SIGTERM);
     EXPECT_EQ(program.waitForExit(), 4);
-    EXPECT_EQ(program.standardError(), "Could not save world: " + world + "\n");
+    EXPECT_EQ(program.standardError(),
+              "Could not save world: " + world +
+                  "\nReason: create temporary: No such file or directory\n");
 }
 
 TEST(Program, WindowedRunEndsWithTheClientsExitCode) {

@@ -165,6 +165,22 @@ TEST_F(BrixRenderTool, MissingOrBrokenWorldFilesFail) {
     EXPECT_FALSE(fs::exists(directory_ / "x.ppm"));
 }
 
+TEST_F(BrixRenderTool, WorldThatCannotBeReadIsReportedWithTheReason) {
+    const std::string rest = " --camera 1,2,3,0,0 --out '" + (directory_ / "x.ppm").string() + "'";
+    const fs::path broken = directory_ / "broken.brixworld";
+    std::ofstream(broken) << "not a world\n";
+    EXPECT_EQ(run("--world '" + broken.string() + "'" + rest), 3);
+    EXPECT_EQ(errorText_, "brix-render: could not load world: " + broken.string() +
+                              "\nReason: parse: neither a native world nor a level.dat file\n");
+    // A path whose existence cannot be told is reported, not thrown.
+    fs::create_symlink("loop", directory_ / "loop");
+    const fs::path inLoop = directory_ / "loop" / "world.brixworld";
+    EXPECT_EQ(run("--world '" + inLoop.string() + "'" + rest), 3);
+    EXPECT_EQ(errorText_, "brix-render: could not load world: " + inLoop.string() +
+                              "\nReason: open: Too many levels of symbolic links\n");
+    EXPECT_FALSE(fs::exists(directory_ / "x.ppm"));
+}
+
 TEST_F(BrixRenderTool, UnwritableOutputFails) {
     const std::string target = (directory_ / "missing-dir" / "x.png").string();
     EXPECT_EQ(run("--seed 1 --camera 128,75,128,0,0 --size 8x8 --out '" + target + "'"), 1);

@@ -22,6 +22,7 @@ using brix::storage::formatFromExtension;
 using brix::storage::LevelFormat;
 using brix::storage::loadLevel;
 using brix::storage::saveLevel;
+using brix::storage::StorageStep;
 using brix::storage::test_support::nativeText;
 using brix::storage::test_support::readFile;
 using brix::storage::test_support::runUnprivileged;
@@ -165,12 +166,16 @@ TEST(LevelStorage, SaveKeepsTheFormatOfAnExistingFile) {
     EXPECT_EQ(readFile(dir / "almost.dat"), almostKite);
 }
 
-TEST(LevelStorage, ExistenceThatCannotBeToldIsAFileSystemError) {
+TEST(LevelStorage, ExistenceThatCannotBeToldIsAFailureToOpen) {
     TempDir dir;
     fs::create_symlink("loop", dir / "loop");
     GameState state;
-    EXPECT_THROW(loadLevel(state, dir / "loop" / "world.brixworld"), fs::filesystem_error);
-    EXPECT_THROW(saveLevel(state, dir / "loop" / "world.brixworld"), fs::filesystem_error);
+    for (const auto& result : {loadLevel(state, dir / "loop" / "world.brixworld"),
+                               saveLevel(state, dir / "loop" / "world.brixworld")}) {
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error()->step, StorageStep::Open);
+        EXPECT_EQ(result.error()->system, std::errc::too_many_symbolic_link_levels);
+    }
     EXPECT_EQ(detectLevelFormat(dir / "loop" / "world.brixworld"), LevelFormat::None);
 }
 
@@ -204,9 +209,9 @@ TEST(SafeSave, ReadOnlyDirectoryFailsAndKeepsTheOldFile) {
         GameState state;
         std::istringstream in(nativeFile(5, 5));
         if (!state.readNativeWorld(in)) return 10;
-        const bool native = saveLevel(state, dir / "ro/world.brixworld");
-        const bool kite = saveLevel(state, dir / "ro/level.dat");
-        const bool fresh = saveLevel(state, dir / "ro/new.brixworld");
+        const bool native = saveLevel(state, dir / "ro/world.brixworld").ok();
+        const bool kite = saveLevel(state, dir / "ro/level.dat").ok();
+        const bool fresh = saveLevel(state, dir / "ro/new.brixworld").ok();
         return (native ? 1 : 0) | (kite ? 2 : 0) | (fresh ? 4 : 0);
     });
     EXPECT_EQ(status, 0);

@@ -1,0 +1,87 @@
+// The program's loads and saves as a real process: what the user sees when a
+// save or a load fails, and that nothing on the way ends the program.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ProgramRunner.h"
+
+namespace brix::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+using testing::RunningProgram;
+using testing::TempDir;
+
+// A native world that was not generated, with `changes` stone blocks.
+std::string nativeWorld(int changes) {
+    std::string text =
+        "BRIX_REFORGED_WORLD 2\ngenerated 1\nseed 8\nspawn 128 70 128\nplayer 128 70 128\n"
+        "selected 0\ninventory 1 1 0 3 1 0 4 1 0 5 1 0 20 1 0 45 1 0 46 1 0 57 1 0 89 1 0\n"
+        "changes " +
+        std::to_string(changes) + "\n";
+    for (int i = 0; i < changes; ++i) text += std::to_string(i) + " 1 0\n";
+    return text;
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(ProgramStorage, SaveBeyondTheFileSizeLimitIsAFailedSaveWithItsReason) {
+    TempDir dir;
+    const fs::path world = dir.path() / "world.brixworld";
+    const std::string old = nativeWorld(2000);
+    writeFile(world, old);
+    RunningProgram program({"--headless", "--port", "0", "--world", world.string()}, dir.path());
+    ASSERT_TRUE(program.waitForListeningPort().has_value()) << program.standardError();
+    // The world file needs more than this; the messages fit.
+    const rlimit limit{8192, 8192};
+    ASSERT_EQ(::prlimit(program.pid(), RLIMIT_FSIZE, &limit, nullptr), 0);
+    program.sendSignal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(), 4);
+    EXPECT_EQ(program.standardError(),
+              "Could not save world: " + world.string() + "\nReason: write: File too large\n");
+    EXPECT_EQ(readFile(world), old);
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".world.brixworld.tmp"), std::string::npos)
+            << entry.path();
+}
+
+TEST(ProgramStorage, FileSystemErrorAtTheShutdownSaveIsReported) {
+    TempDir dir;
+    // Absent at start-up, so a world is generated; a loop of links by the
+    // time of the save, so that not even its existence can be told.
+    const fs::path world = dir.path() / "loop" / "world.brixworld";
+    RunningProgram program({"--headless", "--port", "0", "--seed", "3", "--world", world.string()},
+                           dir.path());
+    ASSERT_TRUE(program.waitForListeningPort().has_value()) << program.standardError();
+    fs::create_symlink("loop", dir.path() / "loop");
+    program.sendSignal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(), 4);
+    EXPECT_EQ(program.standardError(), "Could not save world: " + world.string() +
+                                           "\nReason: open: Too many levels of symbolic links\n");
+}
+
+TEST(ProgramStorage, WorldThatDoesNotLoadIsReportedWithTheReason) {
+    TempDir dir;
+    const fs::path world = dir.path() / "world.brixworld";
+    std::string damaged = nativeWorld(3);
+    damaged.resize(damaged.size() - 4);
+    writeFile(world, damaged);
+    RunningProgram program({"--headless", "--port", "0", "--world", world.string()}, dir.path());
+    EXPECT_EQ(program.waitForExit(), 3);
+    EXPECT_EQ(program.standardError(),
+              "Could not load world: " + world.string() +
+                  "\nReason: parse: the change list ends early or holds a bad entry\n");
+    EXPECT_EQ(readFile(world), damaged);
+}
+
+}  // namespace
+}  // namespace brix::app
