@@ -1,14 +1,17 @@
 #pragma once
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,9 +25,14 @@ namespace brix::storage::test_support {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brix-storage-XXXXXX");
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const auto candidate = std::filesystem::temp_directory_path() /
+                                   ("brix-storage-" + std::to_string(random()));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) path_ = candidate;
+        }
+        if (path_.empty()) std::abort();
     }
     ~TempDir() {
         std::error_code error;
@@ -120,6 +128,7 @@ inline StateSnapshot snapshot(const game::GameState& state) {
 // Runs body in a child process with the rights of an unprivileged user when
 // the tests run as root, so that permission checks apply; body's result is
 // the child's exit status. Returns -1 if the child could not run.
+#ifndef _WIN32
 template <typename Body>
 int runUnprivileged(Body body) {
     const pid_t child = ::fork();
@@ -132,5 +141,6 @@ int runUnprivileged(Body body) {
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
+#endif
 
 }  // namespace brix::storage::test_support
