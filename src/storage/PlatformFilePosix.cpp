@@ -74,13 +74,14 @@ FileHandle createNew(const fs::path& path, std::error_code& error) {
         return kNoFile;
     }
     // The kernel drops the lock when the process ends, however it ends. A
-    // cleaner that came between the open and the lock has removed the name:
-    // then the caller tries another one.
-    struct stat mine {
-    }, named{};
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &mine) != 0 ||
-        ::stat(path.c_str(), &named) != 0 || mine.st_ino != named.st_ino ||
-        mine.st_dev != named.st_dev) {
+    // cleaner that came between the open and the lock holds it or has removed
+    // the name: then the caller tries another one. A file system without
+    // locks only loses the protection (cleaners then leave every file alone).
+    const bool heldByOther = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    struct stat mine = {};
+    struct stat named = {};
+    if (heldByOther || ::fstat(fd, &mine) != 0 || ::stat(path.c_str(), &named) != 0 ||
+        mine.st_ino != named.st_ino || mine.st_dev != named.st_dev) {
         ::close(fd);
         error = std::make_error_code(std::errc::file_exists);
         return kNoFile;

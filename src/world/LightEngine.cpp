@@ -215,7 +215,10 @@ void LightEngine::update(World& world, BlockPos boxMin, BlockPos boxMax) const {
         {{region.minX, region.minY, region.maxZ, region.maxX, region.maxY, region.maxZ},
          LightGrid::PlusZ},
     }};
-    for (const auto& [face, outward] : faces) {
+    for (const auto& [face, direction] : faces) {
+        // A copy: clang before 16 cannot capture a structured binding in a
+        // lambda, which C++20 allows.
+        const auto outward = direction;
         grid.forEachCell(face, [&](std::int32_t slot, int cell) {
             std::int32_t outSlot;
             int outCell;

@@ -53,13 +53,30 @@ inline std::string readFile(const std::filesystem::path& path) {
 // directory with standard output and error captured in files there.
 class RunningProgram {
 public:
-    RunningProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir)
+    // extraEnvironment: "NAME=value" entries added to (or replacing those
+    // of) this process's environment.
+    RunningProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                   const std::vector<std::string>& extraEnvironment = {})
         : outPath_(workDir / "stdout.txt"), errPath_(workDir / "stderr.txt") {
         std::vector<std::string> argv{kProgram.string()};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> argvPointers;
         for (auto& arg : argv) argvPointers.push_back(arg.data());
         argvPointers.push_back(nullptr);
+
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string text = *entry;
+            const std::string name = text.substr(0, text.find('=') + 1);
+            bool replaced = false;
+            for (const auto& extra : extraEnvironment)
+                replaced = replaced || extra.compare(0, name.size(), name) == 0;
+            if (!replaced) environment.push_back(text);
+        }
+        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+        std::vector<char*> environmentPointers;
+        for (auto& entry : environment) environmentPointers.push_back(entry.data());
+        environmentPointers.push_back(nullptr);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -69,7 +86,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (::posix_spawn(&pid_, kProgram.c_str(), &actions, nullptr, argvPointers.data(),
-                          environ) != 0) {
+                          environmentPointers.data()) != 0) {
             pid_ = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
@@ -103,6 +120,23 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return exitStatus_;
+    }
+
+    // Waits until the program is stopped by a signal (true) or has ended
+    // (false); false also on timeout.
+    bool waitForStop(std::chrono::seconds timeout = std::chrono::seconds(120)) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!exitStatus_ && pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            const pid_t done = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
+            if (done == pid_) {
+                if (WIFSTOPPED(status)) return true;
+                exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
     }
 
     // The port of the listening line, once standard output holds it.

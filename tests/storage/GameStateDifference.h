@@ -21,23 +21,18 @@ inline bool sameVector(const Vec3& a, const Vec3& b) {
     return sameValue(a.x, b.x) && sameValue(a.y, b.y) && sameValue(a.z, b.z);
 }
 
-// The first difference between everything a world file describes in two
-// states, in words; empty when there is none. Every chunk is compared cell by
-// cell, light included.
-inline std::string gameStateDifference(const game::GameState& a, const game::GameState& b) {
+// The first difference between what a world file keeps of two states, in
+// words; empty when there is none. Every chunk is compared cell by cell,
+// light included.
+inline std::string savedStateDifference(const game::GameState& a, const game::GameState& b) {
     if (a.seed() != b.seed()) return "seed";
     if (a.isGenerated() != b.isGenerated()) return "generated";
     if (!(a.getSpawn() == b.getSpawn())) return "spawn";
     if (!sameVector(a.getPlayerPos(), b.getPlayerPos())) return "player position";
-    if (!sameVector(a.player().velocity(), b.player().velocity())) return "player velocity";
-    if (a.player().onGround() != b.player().onGround()) return "on ground";
-    if (!sameVector(a.getCameraPos(), b.getCameraPos())) return "camera position";
-    if (a.getCameraMode() != b.getCameraMode()) return "camera mode";
     for (int i = 0; i < game::Inventory::kSlots; ++i)
         if (!(a.player().inventory().slot(i) == b.player().inventory().slot(i)))
             return "inventory slot " + std::to_string(i);
     if (a.player().inventory().selected() != b.player().inventory().selected()) return "selected";
-    if (a.hasCheckpoint() != b.hasCheckpoint()) return "checkpoint";
     if (!(a.changes() == b.changes())) return "changes";
     const auto& chunksA = a.world().chunks();
     const auto& chunksB = b.world().chunks();
@@ -53,6 +48,17 @@ inline std::string gameStateDifference(const game::GameState& a, const game::Gam
         if (chunk.blockLight() != other->second.blockLight()) return where.str() + " block light";
     }
     return {};
+}
+
+// The same for everything a load sets: also the player's motion, the camera
+// and the checkpoint.
+inline std::string gameStateDifference(const game::GameState& a, const game::GameState& b) {
+    if (!sameVector(a.player().velocity(), b.player().velocity())) return "player velocity";
+    if (a.player().onGround() != b.player().onGround()) return "on ground";
+    if (!sameVector(a.getCameraPos(), b.getCameraPos())) return "camera position";
+    if (a.getCameraMode() != b.getCameraMode()) return "camera mode";
+    if (a.hasCheckpoint() != b.hasCheckpoint()) return "checkpoint";
+    return savedStateDifference(a, b);
 }
 
 }  // namespace brix::storage::test_support

@@ -99,6 +99,9 @@ std::vector<Case> acceptedFiles() {
          "inventory 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 changes 1 1 1 1 "
          "trailing words"},
         {"level.dat with extra entries", kiteFile(kiteRoot(-1, 1.5f, -0.0f, 1e-45f))},
+        // A signalling NaN turns quiet in the game's doubles; still a NaN.
+        {"level.dat with a signalling NaN position",
+         kiteFile(kiteRoot(7, std::numeric_limits<float>::signaling_NaN(), 0.0f, 1.0f))},
         {"level.dat with NaN and infinite positions",
          kiteFile(kiteRoot(4294967295, negativeNan(), std::numeric_limits<float>::infinity(),
                            std::numeric_limits<float>::max()))},

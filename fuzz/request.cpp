@@ -1,0 +1,82 @@
+// Request bytes of any kind through the whole request path: cut into lines as
+// the server does, parsed, and dispatched onto a game state. Nothing may
+// crash, and whatever the requests did, the world saves and loads again to
+// the same state.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "FuzzCheck.h"
+#include "api/CommandDispatcher.h"
+#include "api/LineSplitter.h"
+#include "api/RequestSyntax.h"
+#include "game/GameState.h"
+#include "storage/GameStateDifference.h"
+#include "storage/MemoryStream.h"
+
+using brix::game::GameState;
+using brix::storage::MemoryInputStream;
+using brix::storage::test_support::savedStateDifference;
+
+namespace {
+
+// The server's line cap.
+constexpr std::size_t kMaxLineBytes = 1024 * 1024;
+// Box writes of the whole world take minutes under the sanitizers and find
+// nothing that smaller ones do not; an input stops at the request that would
+// pass this many written cells. The benchmarks and tests cover the big boxes.
+constexpr std::int64_t kMaxCellsPerInput = 1 << 16;
+
+// The cells a world.setBlocks request writes at most: its box, cut to the
+// size of the game area.
+std::int64_t cellsWritten(const brix::api::Command& command) {
+    if (command.name != "world.setBlocks" || command.args.size() < 6) return 1;
+    std::int64_t cells = 1;
+    const std::int64_t limits[] = {256, 128, 256};
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const auto from = brix::api::parseIntArg(command.args[axis]);
+        const auto to = brix::api::parseIntArg(command.args[axis + 3]);
+        if (!from || !to) return 0;
+        const std::int64_t span = std::abs(static_cast<std::int64_t>(*to) - *from) + 1;
+        cells *= std::min(span, limits[axis]);
+    }
+    return cells;
+}
+
+std::string save(const GameState& state) {
+    std::ostringstream out;
+    BRIX_FUZZ_CHECK(state.writeNativeWorld(out), "writing to memory");
+    return out.str();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    GameState state;
+    brix::api::LineSplitter lines(kMaxLineBytes);
+    std::int64_t cells = 0;
+    lines.feed(std::string_view(reinterpret_cast<const char*>(data), size),
+               [&](std::string_view line) {
+                   const auto command = brix::api::parseCommand(line);
+                   if (!command) return true;
+                   cells += cellsWritten(*command);
+                   if (cells > kMaxCellsPerInput) return false;
+                   brix::api::dispatchCommand(state, *command);
+                   return true;
+               });
+
+    const std::string written = save(state);
+    GameState loaded;
+    MemoryInputStream in(written);
+    std::string why;
+    BRIX_FUZZ_CHECK(loaded.readNativeWorld(in, &why), why + "\n" + written);
+    BRIX_FUZZ_CHECK(savedStateDifference(state, loaded).empty(),
+                    savedStateDifference(state, loaded) + "\n" + written);
+    BRIX_FUZZ_CHECK(save(loaded) == written, "second write differs");
+    return 0;
+}
