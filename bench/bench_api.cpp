@@ -12,6 +12,7 @@
 #include <string_view>
 #include <thread>
 
+#include "BenchClient.h"
 #include "api/ApiServer.h"
 #include "api/CommandDispatcher.h"
 #include "api/Socket.h"
@@ -21,6 +22,8 @@ namespace {
 
 using namespace brix;
 using api::net::SocketHandle;
+using bench::connectTo;
+using bench::readLines;
 
 constexpr std::string_view kQuery = "world.getBlock(0,0,0)\n";
 
@@ -86,23 +89,6 @@ ServedWorld& servedWorld() {
 EchoServer& echoServer() {
     static EchoServer echo;
     return echo;
-}
-
-SocketHandle connectTo(std::uint16_t port) {
-    const SocketHandle s = api::net::connectLoopback(port);
-    api::net::setNoDelay(s);
-    return s;
-}
-
-// Reads until `lines` line feeds have arrived; false when the peer is gone.
-bool readLines(SocketHandle s, std::size_t lines) {
-    char buffer[65536];
-    while (lines > 0) {
-        const auto r = api::net::receiveSome(s, buffer, sizeof buffer);
-        if (r.status != api::net::ReceiveStatus::Data) return false;
-        for (std::size_t i = 0; i < r.size; ++i) lines -= buffer[i] == '\n';
-    }
-    return true;
 }
 
 bool roundTrip(SocketHandle s, std::string_view line) {

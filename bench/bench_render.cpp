@@ -1,7 +1,8 @@
 // Frame rate of the software renderer over the generated world of seed 42,
 // seen from the spawn column at eye height, at the client's 848 x 480 with
 // chunk radius 1; and the same frame split into its meshing, projection and
-// rasterizing parts.
+// rasterizing parts. The frame and the meshing run in both looks (look 0
+// classic, 1 clear): the clear look must cost no more than the classic one.
 
 #include <benchmark/benchmark.h>
 
@@ -38,17 +39,18 @@ render::Camera spawnCamera(int view) {
 void BM_RenderFrame(benchmark::State& state) {
     const auto camera = spawnCamera(static_cast<int>(state.range(0)));
     const int threads = static_cast<int>(state.range(1));
+    const auto look = static_cast<render::Look>(state.range(2));
     for (auto _ : state) {
-        render::Framebuffer frame = render::renderFrameWithThreads(spawnWorld().world(), camera,
-                                                                   kWidth, kHeight, 1, {}, threads);
+        render::Framebuffer frame = render::renderFrameWithThreads(
+            spawnWorld().world(), camera, kWidth, kHeight, 1, {}, threads, look);
         benchmark::DoNotOptimize(frame.pixels.data());
     }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderFrame)
-    ->ArgNames({"view", "threads"})
-    ->ArgsProduct({{0, 1, 2}, {1, 2}})
+    ->ArgNames({"view", "threads", "look"})
+    ->ArgsProduct({{0, 1, 2}, {1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -58,19 +60,24 @@ std::vector<ChunkPos> spawnColumns() {
 
 void BM_MeshNineColumns(benchmark::State& state) {
     const auto columns = spawnColumns();
+    const auto look = static_cast<render::Look>(state.range(0));
     std::size_t vertices = 0;
     for (auto _ : state) {
         vertices = 0;
         for (const ChunkPos& column : columns) {
             const render::ChunkMesh mesh =
-                render::buildChunkMesh(spawnWorld().world(), column.x, column.z);
+                render::buildChunkMesh(spawnWorld().world(), column.x, column.z, look);
             vertices += mesh.opaque.size() + mesh.translucent.size();
         }
         benchmark::DoNotOptimize(vertices);
     }
     state.counters["vertices"] = static_cast<double>(vertices);
 }
-BENCHMARK(BM_MeshNineColumns)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MeshNineColumns)
+    ->ArgName("look")
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 std::vector<render::ScreenTriangle> spawnTriangles(int view) {
     std::vector<render::ScreenTriangle> triangles;

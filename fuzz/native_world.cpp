@@ -4,11 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <string_view>
 
-#include "FuzzCheck.h"
+#include "NativeRoundTrip.h"
 #include "game/GameState.h"
 #include "storage/GameStateDifference.h"
 #include "storage/MemoryStream.h"
@@ -17,28 +16,12 @@ using brix::game::GameState;
 using brix::storage::MemoryInputStream;
 using brix::storage::test_support::gameStateDifference;
 
-namespace {
-
-std::string save(const GameState& state) {
-    std::ostringstream out;
-    BRIX_FUZZ_CHECK(state.writeNativeWorld(out), "writing to memory");
-    return out.str();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     MemoryInputStream in(std::string_view(reinterpret_cast<const char*>(data), size));
     GameState first;
     if (!first.readNativeWorld(in)) return 0;
-    const std::string written = save(first);
-
-    GameState second;
-    MemoryInputStream again(written);
-    std::string why;
-    BRIX_FUZZ_CHECK(second.readNativeWorld(again, &why), why + "\n" + written);
-    BRIX_FUZZ_CHECK(gameStateDifference(first, second).empty(),
-                    gameStateDifference(first, second) + "\n" + written);
-    BRIX_FUZZ_CHECK(save(second) == written, "second write differs");
+    checkNativeRoundTrip(first, gameStateDifference);
     return 0;
 }

@@ -7,20 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <string_view>
 
-#include "FuzzCheck.h"
+#include "NativeRoundTrip.h"
 #include "api/CommandDispatcher.h"
 #include "api/LineSplitter.h"
 #include "api/RequestSyntax.h"
 #include "game/GameState.h"
 #include "storage/GameStateDifference.h"
-#include "storage/MemoryStream.h"
 
 using brix::game::GameState;
-using brix::storage::MemoryInputStream;
 using brix::storage::test_support::savedStateDifference;
 
 namespace {
@@ -48,35 +45,22 @@ std::int64_t cellsWritten(const brix::api::Command& command) {
     return cells;
 }
 
-std::string save(const GameState& state) {
-    std::ostringstream out;
-    BRIX_FUZZ_CHECK(state.writeNativeWorld(out), "writing to memory");
-    return out.str();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     GameState state;
     brix::api::LineSplitter lines(kMaxLineBytes);
+    lines.append(std::string_view(reinterpret_cast<const char*>(data), size));
     std::int64_t cells = 0;
-    lines.feed(std::string_view(reinterpret_cast<const char*>(data), size),
-               [&](std::string_view line) {
-                   const auto command = brix::api::parseCommand(line);
-                   if (!command) return true;
-                   cells += cellsWritten(*command);
-                   if (cells > kMaxCellsPerInput) return false;
-                   brix::api::dispatchCommand(state, *command);
-                   return true;
-               });
+    for (auto next = lines.next(); next.status == brix::api::LineSplitter::Status::Line;
+         next = lines.next()) {
+        const auto command = brix::api::parseCommand(next.line);
+        if (!command) continue;
+        cells += cellsWritten(*command);
+        if (cells > kMaxCellsPerInput) break;
+        brix::api::dispatchCommand(state, *command);
+    }
 
-    const std::string written = save(state);
-    GameState loaded;
-    MemoryInputStream in(written);
-    std::string why;
-    BRIX_FUZZ_CHECK(loaded.readNativeWorld(in, &why), why + "\n" + written);
-    BRIX_FUZZ_CHECK(savedStateDifference(state, loaded).empty(),
-                    savedStateDifference(state, loaded) + "\n" + written);
-    BRIX_FUZZ_CHECK(save(loaded) == written, "second write differs");
+    checkNativeRoundTrip(state, savedStateDifference);
     return 0;
 }

@@ -35,13 +35,14 @@ constexpr int kMaxSide = 8192;
 
 constexpr const char* kUsage =
     "Usage: brix-render (--seed S | --world PATH) --camera X,Y,Z,YAW,PITCH\n"
-    "                   [--size WxH] [--radius R] [--select X,Y,Z] --out FILE\n"
+    "                   [--size WxH] [--radius R] [--select X,Y,Z] [--look L] --out FILE\n"
     "  --seed S          render the generated world of seed S (0-4294967295)\n"
     "  --world PATH      render a saved world file\n"
     "  --camera ...      eye position in world units, yaw and pitch in radians\n"
     "  --size WxH        image size, default 848x480\n"
     "  --radius R        chunk columns around the camera, default 1\n"
     "  --select X,Y,Z    outline the block at X,Y,Z\n"
+    "  --look L          classic (default) or clear\n"
     "  --out FILE        FILE.ppm (binary PPM) or FILE.png\n";
 
 struct Options {
@@ -52,6 +53,7 @@ struct Options {
     int height = 480;
     std::int32_t radius = 1;
     BlockSelection selection;
+    brix::render::Look look = brix::render::Look::Classic;
     std::string out;
 };
 
@@ -123,7 +125,7 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options) {
         const bool takesValue = argument == "--seed" || argument == "--world" ||
                                 argument == "--camera" || argument == "--size" ||
                                 argument == "--radius" || argument == "--select" ||
-                                argument == "--out";
+                                argument == "--look" || argument == "--out";
         if (!takesValue) return usageError("unknown argument: " + std::string(argument));
         if (i + 1 >= argc) return usageError("missing value for " + std::string(argument));
         const std::string_view value = argv[++i];
@@ -159,6 +161,10 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options) {
             const auto block = parseList<std::int32_t>(value, ',', 3);
             if (!block) return usageError("invalid --select value, expected three integers X,Y,Z");
             options.selection = {{(*block)[0], (*block)[1], (*block)[2]}, true};
+        } else if (argument == "--look") {
+            const auto look = brix::render::parseLook(value);
+            if (!look) return usageError("invalid --look value, expected classic or clear");
+            options.look = *look;
         } else {
             if (!formatOf(std::string(value))) {
                 return usageError("invalid --out file, expected a name ending in .ppm or .png");
@@ -250,7 +256,7 @@ int main(int argc, char** argv) {
 
     const Framebuffer frame =
         brix::render::renderFrame(state.world(), *options.camera, options.width, options.height,
-                                  options.radius, options.selection);
+                                  options.radius, options.selection, options.look);
     const bool written = *formatOf(options.out) == ImageFormat::Png ? writePng(frame, options.out)
                                                                     : writePpm(frame, options.out);
     if (!written) {

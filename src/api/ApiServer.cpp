@@ -1,13 +1,17 @@
 #include "api/ApiServer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "api/LineSplitter.h"
 #include "api/Socket.h"
@@ -16,15 +20,29 @@ namespace brix::api {
 
 namespace {
 
-constexpr std::size_t kReceiveChunkBytes = 4096;
-constexpr std::chrono::milliseconds kReceiveTimeout{200};
-constexpr int kListenBacklog = 4;
+using Clock = std::chrono::steady_clock;
+
+// One receive takes what a pipelining script has sent so far, up to this.
+constexpr std::size_t kReceiveChunkBytes = 64 * 1024;
+// Connections that arrive while the loop is busy wait in the listen queue;
+// a short queue makes a burst of connects stall on SYN retransmissions.
+constexpr int kListenBacklog = 128;
 // A request is a short line; one of more than 1 MiB is not a request, and
 // the connection that sends it is closed.
 constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
-// The replies to the requests of one received chunk go out in one send;
-// a long batch is sent early so that it stays small.
-constexpr std::size_t kReplyFlushBytes = 64 * 1024;
+// A connection whose unsent replies reach this is not read (and its lines
+// not run) until the peer has taken some: a script that sends without
+// reading its replies cannot make the server hold its replies without end.
+constexpr std::size_t kMaxUnsentBytes = std::size_t{4} << 20;
+// After this many commands, or once this much time has passed, the loop
+// looks at the sockets again, so that a new request of a quiet script waits
+// at most that long behind the buffered requests of busy ones. The clock is
+// read every few commands only: most commands take well under a microsecond.
+constexpr std::size_t kCommandsPerTurn = 512;
+constexpr std::chrono::microseconds kTurnTime{1000};
+constexpr std::size_t kCommandsPerClockRead = 8;
+// A reply buffer that grew large for a burst is given back once drained.
+constexpr std::size_t kKeptOutputCapacity = 64 * 1024;
 constexpr std::chrono::milliseconds kOutOfResourcesPause{10};
 
 }  // namespace
@@ -32,69 +50,269 @@ constexpr std::chrono::milliseconds kOutOfResourcesPause{10};
 struct ApiServer::State {
     std::uint16_t requestedPort;
     std::uint16_t actualPort;
+    ServerOptions options;
     net::SocketHandle listenSocket = net::kInvalidSocket;
+    std::optional<net::WakePair> wake;
     CommandHandler handler;
     std::atomic<bool> running{false};
-    std::thread acceptThread;
+    std::thread loopThread;
     bool socketLibraryStarted = false;
+    std::string failureReason;
 };
 
 namespace {
 
-void serveConnection(ApiServer::State& state, net::SocketHandle connection) {
-    LineSplitter lines(kMaxLineBytes);
-    char buffer[kReceiveChunkBytes];
-    std::string replies;
-    while (state.running.load()) {
-        const net::ReceiveResult received = net::receiveSome(connection, buffer, sizeof buffer);
-        if (received.status == net::ReceiveStatus::TimedOut) continue;
-        if (received.status != net::ReceiveStatus::Data) return;
+// One client's connection: what it sent that has not been run yet, and the
+// replies it has not taken yet.
+struct Connection {
+    explicit Connection(net::SocketHandle s) : socket(s), input(kMaxLineBytes) {}
 
-        replies.clear();
-        bool sendFailed = false;
-        const LineSplitter::Status status =
-            lines.feed(std::string_view(buffer, received.size), [&](std::string_view line) {
-                const auto command = parseCommand(line);
-                if (!command) return true;
-                const auto reply = state.handler(*command);
-                if (!reply) return true;
-                replies += *reply;
-                replies += '\n';
-                if (replies.size() >= kReplyFlushBytes) {
-                    if (!net::sendAll(connection, replies)) {
-                        sendFailed = true;
-                        return false;
-                    }
-                    replies.clear();
-                }
-                return true;
-            });
-        if (sendFailed) return;
-        if (!replies.empty() && !net::sendAll(connection, replies)) return;
-        if (status != LineSplitter::Status::Ok) return;
-    }
-}
+    std::size_t unsent() const { return output.size() - outputSent; }
+    bool belowOutputCap() const { return unsent() < kMaxUnsentBytes; }
+    // A complete request is waiting and its reply would have room.
+    bool canRun() const { return !broken && !needsInput && belowOutputCap(); }
+    bool wantsInput() const { return !broken && !inputEnded && needsInput && belowOutputCap(); }
+    // Nothing more will come in, every request has run and every reply has gone.
+    bool finished() const { return broken || (inputEnded && needsInput && unsent() == 0); }
 
-void acceptLoop(ApiServer::State& state) {
-    while (state.running.load()) {
-        const net::AcceptResult accepted = net::acceptConnection(state.listenSocket);
-        if (accepted.status != net::AcceptStatus::Accepted) {
-            if (!state.running.load()) break;
-            // Out of descriptors or memory: pause instead of spinning.
-            if (accepted.status == net::AcceptStatus::OutOfResources) {
+    net::SocketHandle socket;
+    LineSplitter input;
+    std::string output;
+    std::size_t outputSent = 0;
+    // Every complete line received so far has been run.
+    bool needsInput = true;
+    // The peer has finished sending, or sent a line over the cap: the lines
+    // already complete still run and their replies still go out.
+    bool inputEnded = false;
+    // The peer is gone or the connection failed: close at once.
+    bool broken = false;
+};
+
+class EventLoop {
+public:
+    explicit EventLoop(ApiServer::State& state) : state_(state), buffer_(kReceiveChunkBytes) {}
+
+    void run() {
+        while (state_.running.load()) {
+            try {
+                turn();
+            } catch (const std::exception&) {
+                // Out of memory outside any one connection: breathe, go on.
                 std::this_thread::sleep_for(kOutOfResourcesPause);
             }
-            continue;
         }
-        net::setReceiveTimeout(accepted.connection, kReceiveTimeout);
-        net::setNoDelay(accepted.connection);
+        for (const auto& connection : connections_) net::closeSocket(connection->socket);
+        connections_.clear();
+    }
+
+private:
+    void turn() {
+        const std::size_t known = connections_.size();
+        waitForEvents();
+        if (!state_.running.load()) return;
+        for (std::size_t i = 0; i < known; ++i) {
+            handleEvents(*connections_[i], entries_[firstConnectionEntry_ + i]);
+        }
+        if (listening_ && entries_[1].readable) acceptConnections();
+        runRequests();
+        for (const auto& connection : connections_) flush(*connection);
+        closeFinished();
+    }
+
+    bool hasRunnableRequests() const {
+        return std::any_of(connections_.begin(), connections_.end(),
+                           [](const auto& connection) { return connection->canRun(); });
+    }
+
+    void waitForEvents() {
+        const auto now = Clock::now();
+        const bool room = connections_.size() < state_.options.maxClients;
+        listening_ = room && now >= acceptPausedUntil_;
+        entries_.clear();
+        entries_.push_back({state_.wake->reader, true, false});
+        if (listening_) entries_.push_back({state_.listenSocket, true, false});
+        firstConnectionEntry_ = entries_.size();
+        for (const auto& connection : connections_) {
+            entries_.push_back(
+                {connection->socket, connection->wantsInput(), connection->unsent() > 0});
+        }
+
+        std::chrono::milliseconds timeout{-1};
+        if (hasRunnableRequests()) {
+            timeout = std::chrono::milliseconds(0);
+        } else if (room && !listening_) {
+            timeout = std::chrono::ceil<std::chrono::milliseconds>(acceptPausedUntil_ - now);
+        }
+        if (!net::waitForSockets(entries_, timeout)) {
+            // Waiting itself failed (out of kernel memory): results are
+            // cleared; try again shortly instead of spinning.
+            std::this_thread::sleep_for(kOutOfResourcesPause);
+            return;
+        }
+        if (entries_[0].readable) drainWake();
+    }
+
+    void drainWake() {
+        char bytes[64];
+        while (net::receiveSome(state_.wake->reader, bytes, sizeof bytes).status ==
+               net::ReceiveStatus::Data) {
+        }
+    }
+
+    void handleEvents(Connection& connection, const net::PollEntry& entry) {
+        // A hang-up or error is reported whatever was asked; the receive or
+        // send that follows finds out what it means for this connection.
+        if ((entry.readable || entry.broken) && connection.wantsInput()) receive(connection);
+        if ((entry.writable || entry.broken) && connection.unsent() > 0) flush(connection);
+    }
+
+    void acceptConnections() {
+        while (connections_.size() < state_.options.maxClients) {
+            const net::AcceptResult accepted = net::acceptConnection(state_.listenSocket);
+            if (accepted.status == net::AcceptStatus::OutOfResources) {
+                // Out of descriptors or memory: the listener stays readable,
+                // so pause accepting instead of spinning on it.
+                acceptPausedUntil_ = Clock::now() + kOutOfResourcesPause;
+                return;
+            }
+            if (accepted.status != net::AcceptStatus::Accepted) return;
+            if (!net::setNonBlocking(accepted.connection)) {
+                net::closeSocket(accepted.connection);
+                continue;
+            }
+            net::setNoDelay(accepted.connection);
+            try {
+                connections_.push_back(std::make_unique<Connection>(accepted.connection));
+            } catch (const std::exception&) {
+                net::closeSocket(accepted.connection);
+                throw;
+            }
+        }
+    }
+
+    void receive(Connection& connection) {
+        const net::ReceiveResult received =
+            net::receiveSome(connection.socket, buffer_.data(), buffer_.size());
+        switch (received.status) {
+            case net::ReceiveStatus::Data:
+                try {
+                    connection.input.append(std::string_view(buffer_.data(), received.size));
+                    connection.needsInput = false;
+                } catch (const std::exception&) {
+                    connection.broken = true;
+                }
+                break;
+            case net::ReceiveStatus::Closed:
+                connection.inputEnded = true;
+                break;
+            case net::ReceiveStatus::TimedOut:
+                break;
+            case net::ReceiveStatus::Failed:
+                connection.broken = true;
+                break;
+        }
+    }
+
+    // Takes one line from each connection in turn, so a script that floods
+    // the server cannot starve one that asks now and then.
+    void runRequests() {
+        const auto turnEnds = Clock::now() + kTurnTime;
+        std::size_t budget = kCommandsPerTurn;
+        bool progress = true;
+        const std::size_t count = connections_.size();
+        while (budget > 0 && progress) {
+            progress = false;
+            for (std::size_t k = 0; k < count && budget > 0; ++k) {
+                Connection& connection = *connections_[(firstInTurn_ + k) % count];
+                if (!connection.canRun()) continue;
+                progress = true;
+                if (!runNextLine(connection)) continue;
+                --budget;
+                if (budget % kCommandsPerClockRead == 0 && Clock::now() >= turnEnds) budget = 0;
+            }
+        }
+        if (count > 0) firstInTurn_ = (firstInTurn_ + 1) % count;
+    }
+
+    // True when a line was taken.
+    bool runNextLine(Connection& connection) {
+        const LineSplitter::Next next = connection.input.next();
+        switch (next.status) {
+            case LineSplitter::Status::Line:
+                run(connection, next.line);
+                return true;
+            case LineSplitter::Status::NeedMore:
+                connection.needsInput = true;
+                // The script now waits for these replies.
+                flush(connection);
+                return false;
+            case LineSplitter::Status::LineTooLong:
+                connection.needsInput = true;
+                connection.inputEnded = true;
+                return false;
+        }
+        return false;
+    }
+
+    void run(Connection& connection, std::string_view line) {
         try {
-            serveConnection(state, accepted.connection);
+            const auto command = parseCommand(line);
+            if (!command) return;
+            const auto reply = state_.handler(*command);
+            if (!reply) return;
+            connection.output += *reply;
+            connection.output += '\n';
         } catch (const std::exception&) {
             // Out of memory inside one request: drop this client, keep serving.
+            connection.broken = true;
         }
-        net::closeSocket(accepted.connection);
     }
+
+    void flush(Connection& connection) {
+        while (!connection.broken && connection.unsent() > 0) {
+            const net::SendResult sent =
+                net::sendSome(connection.socket,
+                              std::string_view(connection.output).substr(connection.outputSent));
+            if (sent.status == net::SendStatus::Failed) {
+                connection.broken = true;
+                return;
+            }
+            if (sent.status == net::SendStatus::Full || sent.size == 0) break;
+            connection.outputSent += sent.size;
+        }
+        if (connection.unsent() == 0) {
+            connection.output.clear();
+            connection.outputSent = 0;
+            if (connection.output.capacity() > kKeptOutputCapacity)
+                connection.output.shrink_to_fit();
+        } else if (connection.outputSent > connection.unsent()) {
+            // Moving the rest to the front only once more was sent than is
+            // left keeps the copying in proportion to the bytes sent.
+            connection.output.erase(0, connection.outputSent);
+            connection.outputSent = 0;
+        }
+    }
+
+    void closeFinished() {
+        const auto done =
+            std::stable_partition(connections_.begin(), connections_.end(),
+                                  [](const auto& connection) { return !connection->finished(); });
+        for (auto it = done; it != connections_.end(); ++it) net::closeSocket((*it)->socket);
+        connections_.erase(done, connections_.end());
+    }
+
+    ApiServer::State& state_;
+    std::vector<char> buffer_;
+    std::vector<std::unique_ptr<Connection>> connections_;
+    std::vector<net::PollEntry> entries_;
+    std::size_t firstConnectionEntry_ = 0;
+    std::size_t firstInTurn_ = 0;
+    bool listening_ = false;
+    Clock::time_point acceptPausedUntil_{};
+};
+
+void serve(ApiServer::State& state) {
+    EventLoop(state).run();
 }
 
 void releaseSocketLibrary(ApiServer::State& state) {
@@ -104,11 +322,20 @@ void releaseSocketLibrary(ApiServer::State& state) {
     }
 }
 
+void closeWake(ApiServer::State& state) {
+    if (!state.wake) return;
+    net::closeSocket(state.wake->reader);
+    net::closeSocket(state.wake->writer);
+    state.wake.reset();
+}
+
 }  // namespace
 
-ApiServer::ApiServer(std::uint16_t port) : state_(std::make_unique<State>()) {
+ApiServer::ApiServer(std::uint16_t port, ServerOptions options)
+    : state_(std::make_unique<State>()) {
     state_->requestedPort = port;
     state_->actualPort = port;
+    state_->options = options;
 }
 
 ApiServer::~ApiServer() {
@@ -117,41 +344,56 @@ ApiServer::~ApiServer() {
 
 bool ApiServer::start(CommandHandler handler) {
     State& s = *state_;
+    s.failureReason.clear();
     if (s.running.load() || !handler) return false;
-    if (!net::startSocketLibrary()) return false;
+    if (s.options.maxClients < 1 || s.options.maxClients > kMaxClientsLimit) return false;
+    if (!net::startSocketLibrary()) {
+        s.failureReason = net::lastErrorText();
+        return false;
+    }
     s.socketLibraryStarted = true;
 
     const net::SocketHandle socket = net::openTcpSocket();
     if (socket == net::kInvalidSocket) {
+        s.failureReason = net::lastErrorText();
         releaseSocketLibrary(s);
         return false;
     }
-    const auto fail = [&] {
+    // Every failure below keeps the system's reason of the step that failed,
+    // read before the clean-up can replace it.
+    const auto fail = [&](std::string reason) {
+        s.failureReason = std::move(reason);
+        closeWake(s);
         net::closeSocket(socket);
         releaseSocketLibrary(s);
         return false;
     };
     net::setReuseAddress(socket);
-    if (!net::bindAllInterfaces(socket, s.requestedPort)) return fail();
-    if (!net::listenOn(socket, kListenBacklog)) return fail();
+    if (!net::bindTo(socket, s.options.bindAddress, s.requestedPort)) {
+        return fail(net::lastErrorText());
+    }
+    if (!net::listenOn(socket, kListenBacklog)) return fail(net::lastErrorText());
+    if (!net::setNonBlocking(socket)) return fail(net::lastErrorText());
     if (s.requestedPort != 0) {
         s.actualPort = s.requestedPort;
     } else {
         const auto port = net::boundPort(socket);
-        if (!port) return fail();
+        if (!port) return fail(net::lastErrorText());
         s.actualPort = *port;
     }
+    s.wake = net::openWakePair();
+    if (!s.wake) return fail(net::lastErrorText());
 
     s.listenSocket = socket;
     s.handler = std::move(handler);
     s.running.store(true);
     try {
-        s.acceptThread = std::thread(acceptLoop, std::ref(s));
-    } catch (const std::system_error&) {
+        s.loopThread = std::thread(serve, std::ref(s));
+    } catch (const std::system_error& error) {
         s.running.store(false);
         s.listenSocket = net::kInvalidSocket;
         s.handler = nullptr;
-        return fail();
+        return fail(error.what());
     }
     return true;
 }
@@ -160,16 +402,22 @@ std::uint16_t ApiServer::actualPort() const {
     return state_->actualPort;
 }
 
+const std::string& ApiServer::failureReason() const {
+    return state_->failureReason;
+}
+
 void ApiServer::stop() {
     State& s = *state_;
     if (!s.running.exchange(false)) return;
-    // Closing alone does not wake a thread blocked in accept on every
-    // platform; shutting the socket down does. It is closed only after the
-    // thread has left, so its number cannot be reused under the thread.
-    if (s.listenSocket != net::kInvalidSocket) net::shutdownSocket(s.listenSocket);
-    if (s.acceptThread.joinable()) s.acceptThread.join();
+    // The loop sleeps in waitForSockets with the wake socket among those it
+    // watches; one byte ends the wait. The loop closes every connection on
+    // its way out. The listening socket is closed only after the thread has
+    // left, so its number cannot be reused under the thread.
+    if (s.wake) net::sendSome(s.wake->writer, "x");
+    if (s.loopThread.joinable()) s.loopThread.join();
     if (s.listenSocket != net::kInvalidSocket) net::closeSocket(s.listenSocket);
     s.listenSocket = net::kInvalidSocket;
+    closeWake(s);
     s.handler = nullptr;
     releaseSocketLibrary(s);
 }

@@ -1,29 +1,47 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "api/CommandDispatcher.h"
+#include "api/Ipv4Address.h"
 
 namespace brix::api {
 
-// Serves the BRIX API on one IPv4 TCP port on all interfaces. One
-// background thread accepts one client at a time, serves it until it
-// disconnects, and runs the handler for each request line.
+struct ServerOptions {
+    // Connections served side by side. With 1, a second script waits until
+    // the first disconnects, and none of its bytes are read until then.
+    std::size_t maxClients = 1;
+    Ipv4Address bindAddress = kAllInterfaces;
+};
+
+inline constexpr std::size_t kMaxClientsLimit = 64;
+
+// Serves the BRIX API on one IPv4 TCP port. One background thread runs an
+// event loop over non-blocking sockets: it accepts up to maxClients
+// connections, takes request lines from each in turn, runs the handler for
+// each and sends the replies back in request order.
 class ApiServer {
 public:
-    explicit ApiServer(std::uint16_t port);
+    explicit ApiServer(std::uint16_t port, ServerOptions options = {});
     ~ApiServer();
     ApiServer(const ApiServer&) = delete;
     ApiServer& operator=(const ApiServer&) = delete;
 
-    // Binds, listens and starts the accept thread. False (with nothing held)
-    // when already running, the handler is empty or any step fails.
+    // Binds, listens and starts the loop thread. False (with nothing held)
+    // when already running, the handler is empty, maxClients is outside
+    // 1..64 or any step fails; failureReason() then says why.
     bool start(CommandHandler handler);
     // The bound port; the one the system chose when constructed with 0.
     std::uint16_t actualPort() const;
-    // Stops accepting, waits for the thread, releases everything. A connected
-    // client is dropped at its next receive timeout. Safe to call twice.
+    // The system's reason for the last failed start, such as "Address
+    // already in use"; empty when it had none to give.
+    const std::string& failureReason() const;
+    // Wakes the loop, closes every connection and waits for the thread.
+    // Returns promptly whatever the clients do, once a command already
+    // running has finished. Safe to call twice.
     void stop();
 
     struct State;

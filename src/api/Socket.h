@@ -4,7 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+
+#include "api/Ipv4Address.h"
 
 // The few socket operations the API server needs, behind our own names so
 // that the server does not depend on one platform's socket library. This
@@ -24,13 +28,26 @@ inline constexpr SocketHandle kInvalidSocket = -1;
 bool startSocketLibrary();
 void stopSocketLibrary();
 
+// The system's words for why the last failed socket operation of this
+// thread failed, such as "Address already in use". Read it before any other
+// socket call, which may replace it.
+std::string lastErrorText();
+
 // An IPv4 TCP socket, or kInvalidSocket.
 SocketHandle openTcpSocket();
 bool setReuseAddress(SocketHandle socket);
-bool bindAllInterfaces(SocketHandle socket, std::uint16_t port);
+bool bindTo(SocketHandle socket, const Ipv4Address& address, std::uint16_t port);
+inline bool bindAllInterfaces(SocketHandle socket, std::uint16_t port) {
+    return bindTo(socket, kAllInterfaces, port);
+}
 bool listenOn(SocketHandle socket, int backlog);
 // The local port the socket is bound to, in host byte order.
 std::optional<std::uint16_t> boundPort(SocketHandle socket);
+
+// Calls on a non-blocking socket return at once: a receive or accept with
+// nothing waiting reports TimedOut or Retry, a send that finds the buffer
+// full sends part or nothing. False switches back to blocking calls.
+bool setNonBlocking(SocketHandle socket, bool nonBlocking = true);
 
 enum class AcceptStatus { Accepted, Retry, OutOfResources };
 struct AcceptResult {
@@ -43,6 +60,8 @@ bool setReceiveTimeout(SocketHandle socket, std::chrono::milliseconds timeout);
 // Small replies go out at once instead of waiting for the peer's ack.
 bool setNoDelay(SocketHandle socket);
 
+// TimedOut: nothing arrived in time, or nothing waits on a non-blocking
+// socket; the caller may try again.
 enum class ReceiveStatus { Data, Closed, TimedOut, Failed };
 struct ReceiveResult {
     ReceiveStatus status;
@@ -50,15 +69,53 @@ struct ReceiveResult {
 };
 ReceiveResult receiveSome(SocketHandle socket, char* buffer, std::size_t capacity);
 
-// Sends every byte. A vanished peer is a false result, never a signal.
+// Sends what the socket takes now; `size` bytes went out. Full: the buffer
+// is full (non-blocking sockets only). A vanished peer is Failed, never a
+// signal.
+enum class SendStatus { Sent, Full, Failed };
+struct SendResult {
+    SendStatus status;
+    std::size_t size;
+};
+SendResult sendSome(SocketHandle socket, std::string_view data);
+
+// Sends every byte on a blocking socket. A vanished peer is a false result,
+// never a signal.
 bool sendAll(SocketHandle socket, std::string_view data);
+
+// One socket to wait on: set the wants, read the results after waitForSockets.
+struct PollEntry {
+    SocketHandle socket = kInvalidSocket;
+    bool wantRead = false;
+    bool wantWrite = false;
+    bool readable = false;
+    bool writable = false;
+    // An error or hang-up; the next receive or send says which.
+    bool broken = false;
+};
+
+// Waits until at least one entry is ready or the timeout has passed; a
+// negative timeout waits without end. Entries with no wants are still
+// reported when broken. False when waiting itself failed (results cleared).
+bool waitForSockets(std::span<PollEntry> entries, std::chrono::milliseconds timeout);
+
+// Two connected, non-blocking sockets. A byte sent into `writer` makes
+// `reader` readable: another thread wakes a waitForSockets this way.
+struct WakePair {
+    SocketHandle reader;
+    SocketHandle writer;
+};
+std::optional<WakePair> openWakePair();
 
 // Ends both directions; wakes a thread blocked in accept or receive on it.
 void shutdownSocket(SocketHandle socket);
 void closeSocket(SocketHandle socket);
 
-// A blocking connection to 127.0.0.1:port, or kInvalidSocket. For clients
+// A blocking connection to address:port, or kInvalidSocket. For clients
 // such as tests and benchmarks.
-SocketHandle connectLoopback(std::uint16_t port);
+SocketHandle connectTo(const Ipv4Address& address, std::uint16_t port);
+inline SocketHandle connectLoopback(std::uint16_t port) {
+    return connectTo(kLoopback, port);
+}
 
 }  // namespace brix::api::net

@@ -1,12 +1,17 @@
 #ifndef _WIN32
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "api/Socket.h"
 
@@ -16,6 +21,10 @@ bool startSocketLibrary() {
     return true;
 }
 void stopSocketLibrary() {}
+
+std::string lastErrorText() {
+    return std::strerror(errno);
+}
 
 SocketHandle openTcpSocket() {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
@@ -27,12 +36,13 @@ bool setReuseAddress(SocketHandle socket) {
     return ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0;
 }
 
-bool bindAllInterfaces(SocketHandle socket, std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(port);
-    return ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+bool bindTo(SocketHandle socket, const Ipv4Address& address, std::uint16_t port) {
+    sockaddr_in bound{};
+    bound.sin_family = AF_INET;
+    // The octets are already in network order, most significant first.
+    std::memcpy(&bound.sin_addr.s_addr, address.octets.data(), address.octets.size());
+    bound.sin_port = htons(port);
+    return ::bind(socket, reinterpret_cast<const sockaddr*>(&bound), sizeof bound) == 0;
 }
 
 bool listenOn(SocketHandle socket, int backlog) {
@@ -46,6 +56,13 @@ std::optional<std::uint16_t> boundPort(SocketHandle socket) {
         return std::nullopt;
     }
     return ntohs(address.sin_port);
+}
+
+bool setNonBlocking(SocketHandle socket, bool nonBlocking) {
+    const int flags = ::fcntl(socket, F_GETFL);
+    if (flags < 0) return false;
+    const int wanted = nonBlocking ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+    return ::fcntl(socket, F_SETFL, wanted) == 0;
 }
 
 AcceptResult acceptConnection(SocketHandle listener) {
@@ -86,6 +103,17 @@ ReceiveResult receiveSome(SocketHandle socket, char* buffer, std::size_t capacit
     return {ReceiveStatus::Failed, 0};
 }
 
+SendResult sendSome(SocketHandle socket, std::string_view data) {
+    while (true) {
+        // MSG_NOSIGNAL: a peer that has gone away gives EPIPE, not SIGPIPE.
+        const ssize_t n = ::send(socket, data.data(), data.size(), MSG_NOSIGNAL);
+        if (n >= 0) return {SendStatus::Sent, static_cast<std::size_t>(n)};
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return {SendStatus::Full, 0};
+        return {SendStatus::Failed, 0};
+    }
+}
+
 bool sendAll(SocketHandle socket, std::string_view data) {
     while (!data.empty()) {
         // MSG_NOSIGNAL: a peer that has gone away gives EPIPE, not SIGPIPE.
@@ -97,6 +125,40 @@ bool sendAll(SocketHandle socket, std::string_view data) {
     return true;
 }
 
+bool waitForSockets(std::span<PollEntry> entries, std::chrono::milliseconds timeout) {
+    // The server waits once per round of work; keeping the array between
+    // calls spares an allocation each time.
+    thread_local std::vector<pollfd> fds;
+    fds.resize(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        PollEntry& entry = entries[i];
+        entry.readable = entry.writable = entry.broken = false;
+        fds[i].fd = entry.socket;
+        fds[i].events =
+            static_cast<short>((entry.wantRead ? POLLIN : 0) | (entry.wantWrite ? POLLOUT : 0));
+        fds[i].revents = 0;
+    }
+    const auto count = timeout.count();
+    const int waitMs = count < 0 ? -1 : static_cast<int>(std::min<decltype(count)>(count, 1 << 30));
+    const int ready = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), waitMs);
+    if (ready < 0) return errno == EINTR;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const short revents = fds[i].revents;
+        entries[i].readable = (revents & POLLIN) != 0;
+        entries[i].writable = (revents & POLLOUT) != 0;
+        entries[i].broken = (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+    }
+    return true;
+}
+
+std::optional<WakePair> openWakePair() {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) {
+        return std::nullopt;
+    }
+    return WakePair{pair[0], pair[1]};
+}
+
 void shutdownSocket(SocketHandle socket) {
     ::shutdown(socket, SHUT_RDWR);
 }
@@ -105,14 +167,14 @@ void closeSocket(SocketHandle socket) {
     ::close(socket);
 }
 
-SocketHandle connectLoopback(std::uint16_t port) {
+SocketHandle connectTo(const Ipv4Address& address, std::uint16_t port) {
     const SocketHandle s = openTcpSocket();
     if (s == kInvalidSocket) return kInvalidSocket;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    std::memcpy(&peer.sin_addr.s_addr, address.octets.data(), address.octets.size());
+    peer.sin_port = htons(port);
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
         ::close(s);
         return kInvalidSocket;
     }

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "api/ApiServer.h"
 #include "storage/PathText.h"
 
 namespace brix::app {
@@ -33,6 +34,11 @@ void printUsage(std::ostream& out, const std::string& program) {
            "level.dat metadata)\n"
         << "  --seed <0-4294967295> Seed used when creating a new world\n"
         << "  --assets <path>       Local Brixland Kite asset directory (never downloaded)\n"
+        << "  --clients <1-64>      Scripts served side by side (default: 1)\n"
+        << "  --bind <address>      IPv4 address the API listens on (default: 0.0.0.0, all "
+           "interfaces)\n"
+        << "  --look <classic|clear> How the window draws the world (default: classic; F6 "
+           "switches)\n"
         << "  --help, -h            Show this help\n";
 }
 
@@ -75,6 +81,30 @@ CommandLineResult parseCommandLine(const std::string& program, const std::vector
                 return exitWith(kExitCommandLineError);
             }
             options.assetsPath = storage::pathFromText(args[++i]);
+        } else if (arg == "--clients") {
+            const auto value = hasValue ? parseUnsigned32(args[i + 1]) : std::nullopt;
+            if (!value || *value < 1 || *value > api::kMaxClientsLimit) {
+                err << "Invalid --clients value. Expected an integer from 1 to 64.\n";
+                return exitWith(kExitCommandLineError);
+            }
+            options.clients = *value;
+            ++i;
+        } else if (arg == "--bind") {
+            const auto value = hasValue ? api::parseIpv4Address(args[i + 1]) : std::nullopt;
+            if (!value) {
+                err << "Invalid --bind value. Expected an IPv4 address such as 127.0.0.1.\n";
+                return exitWith(kExitCommandLineError);
+            }
+            options.bindAddress = *value;
+            ++i;
+        } else if (arg == "--look") {
+            const auto look = hasValue ? render::parseLook(args[i + 1]) : std::nullopt;
+            if (!look) {
+                err << "Invalid --look value. Expected classic or clear.\n";
+                return exitWith(kExitCommandLineError);
+            }
+            options.look = *look;
+            ++i;
         } else if (arg == "--headless") {
             options.headless = true;
         } else {

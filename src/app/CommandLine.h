@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "api/Ipv4Address.h"
+#include "render/Look.h"
+
 namespace brix::app {
 
 struct CommandLineOptions {
@@ -15,6 +18,10 @@ struct CommandLineOptions {
     std::filesystem::path worldPath = "world.brixworld";
     std::optional<std::uint32_t> seed;
     std::optional<std::filesystem::path> assetsPath;
+    // API connections served side by side (1 to 64).
+    std::size_t clients = 1;
+    api::Ipv4Address bindAddress = api::kAllInterfaces;
+    render::Look look = render::Look::Classic;
 };
 
 // Either the options to run with, or the exit code to end with at once

@@ -31,9 +31,10 @@ int runProgram(const CommandLineOptions& options) {
     }
 
     // Declared after the state, so it is destroyed (and stopped) first.
-    api::ApiServer server(options.port);
+    api::ApiServer server(options.port, {options.clients, options.bindAddress});
     if (!server.start(api::makeCommandHandler(state, stateMutex))) {
         std::cerr << "Failed to start BRIX API server on port " << options.port << ".\n";
+        if (!server.failureReason().empty()) std::cerr << server.failureReason() << "\n";
         return kExitServerNotStarted;
     }
     installStopSignals();

@@ -1,5 +1,6 @@
 #include "app/WindowedMode.h"
 
+#include "app/StopSignals.h"
 #include "client/Client.h"
 
 namespace brix::app {
@@ -9,6 +10,8 @@ int runWindowed(game::GameState& state, std::mutex& stateMutex, const CommandLin
     config.worldPath = options.worldPath;
     config.seed = options.seed;
     config.assetsPath = options.assetsPath;
+    config.look = options.look;
+    config.stopRequested = stopRequested;
     client::Client client(state, stateMutex, std::move(config));
     return client.run();
 }

@@ -1,18 +1,20 @@
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <string>
-#include <vector>
 
 #include "client/MessageLog.h"
 
 namespace brix::client {
 
 // Hands the chat lines the log has not seen yet to the log, stamped with
-// time. forwardedCount is how many lines of chat were handed over before;
-// when chat is shorter than that (a new world or a load emptied it) the
-// count starts again from zero.
-void forwardChat(const std::vector<std::string>& chat, std::size_t& forwardedCount, MessageLog& log,
-                 double time);
+// time. recent holds the last of the postedCount lines ever posted;
+// forwardedCount is how many of those the log has been handed (or missed,
+// when they were trimmed before a frame came to them). Counting every
+// line ever posted, not the held ones, keeps each line shown exactly once
+// when old lines are trimmed or a new world or a load empties the chat.
+void forwardChat(const std::deque<std::string>& recent, std::uint64_t postedCount,
+                 std::uint64_t& forwardedCount, MessageLog& log, double time);
 
 }  // namespace brix::client

@@ -11,11 +11,14 @@
 #include "client/BlockTargeting.h"
 #include "client/CameraPlacement.h"
 #include "client/ChatForwarding.h"
+#include "client/Hotbar.h"
 #include "client/HudDrawing.h"
 #include "client/HudLayout.h"
+#include "client/HudText.h"
 #include "client/KeyboardMovement.h"
 #include "client/MenuScreens.h"
 #include "client/NewWorldSeed.h"
+#include "client/WorldBackup.h"
 #include "client/WorldFile.h"
 #include "render/SoftwareRenderer.h"
 
@@ -28,6 +31,7 @@ constexpr double kMouseLookFactor = 0.0025;         // radians per pixel
 constexpr double kPitchLimit = 1.4451326206513049;  // 0.46 pi, just short of straight up
 constexpr std::int32_t kChunkRadius = 1;            // a 3 x 3 square of chunk columns
 constexpr double kMessageWindow = 10.0;             // seconds a message line stays visible
+constexpr std::size_t kMaxMessageRows = 10;         // rows of text above the hotbar
 
 }  // namespace
 
@@ -36,7 +40,9 @@ Client::Client(game::GameState& state, std::mutex& stateMutex, ClientConfig conf
       stateMutex_(stateMutex),
       worldPath_(std::move(config.worldPath)),
       seed_(config.seed),
-      assetsPath_(std::move(config.assetsPath)) {}
+      assetsPath_(std::move(config.assetsPath)),
+      stopRequested_(std::move(config.stopRequested)),
+      look_(config.look) {}
 
 int Client::run() {
     int failureCode = 0;
@@ -49,19 +55,21 @@ int Client::run() {
             std::clamp(static_cast<double>(now - lastTicks_) / 1000.0, 0.0, kMaxFrameStep);
         SDL_Event event;
         while (SDL_PollEvent(&event)) handleEvent(event);
+        // A stop signal ends the window like its close button.
+        if (stopRequested_ && stopRequested_()) running_ = false;
         drawFrame(now, dt);
         if (audioAvailable_) sounds_.pruneFinished();
         SDL_Delay(1);
         if (!running_) break;
         lastTicks_ = now;
     }
-    shutDown();
-    return 0;
+    return shutDown() ? 0 : kExitWorldNotSaved;
 }
 
 bool Client::startUp(int& failureCode) {
     if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
-        std::cerr << "SDL_Init failed: " << SDL_GetError() << '\n';
+        std::cerr << "SDL_Init failed: " << SDL_GetError() << '\n'
+                  << "Use --headless to run the world and the BRIX API without a window.\n";
         failureCode = kExitSdlInitFailed;
         return false;
     }
@@ -86,6 +94,13 @@ bool Client::startUp(int& failureCode) {
         SDL_Quit();
         failureCode = kExitTextureFailed;
         return false;
+    }
+    // The world image, the HUD and the menus are all drawn at 848 x 480 and
+    // scaled together to the window, letterboxed: the crosshair stays on the
+    // view's centre, where the block ray goes, whatever the window's shape.
+    if (!SDL_SetRenderLogicalPresentation(renderer_, kFrameWidth, kFrameHeight,
+                                          SDL_LOGICAL_PRESENTATION_LETTERBOX)) {
+        std::cerr << "Could not set the window's logical size: " << SDL_GetError() << '\n';
     }
 
     setUpAssets();
@@ -122,10 +137,13 @@ void Client::loadWorldAtStartUp() {
     if (exists.value_or(false)) loadWorldFile(state_, worldPath_, messageLog_, frameSeconds());
 }
 
-void Client::shutDown() {
+bool Client::shutDown() {
+    bool saved = true;
     {
         std::lock_guard lock(stateMutex_);
-        if (state_.isGenerated()) saveWorldFile(state_, worldPath_, messageLog_, frameSeconds());
+        if (state_.isGenerated()) {
+            saved = saveWorldFile(state_, worldPath_, messageLog_, frameSeconds());
+        }
     }
     // Streams belong to SDL's audio subsystem: release them before it goes.
     sounds_.destroyAll();
@@ -136,6 +154,51 @@ void Client::shutDown() {
     renderer_ = nullptr;
     window_ = nullptr;
     SDL_Quit();
+    return saved;
+}
+
+bool Client::saveWorldAndAnnounce() {
+    const bool saved = saveWorldFile(state_, worldPath_, messageLog_, frameSeconds());
+    if (saved) messageLog_.add(kWorldSavedLine, frameSeconds());
+    return saved;
+}
+
+bool Client::loadWorldAndAnnounce() {
+    const bool loaded = loadWorldFile(state_, worldPath_, messageLog_, frameSeconds());
+    if (loaded) messageLog_.add(kWorldLoadedLine, frameSeconds());
+    return loaded;
+}
+
+// N overwrites the world file at once; the file it replaces is kept as the
+// backup first. When a file is there but cannot be kept, nothing is
+// replaced: the title screen stays and says why.
+void Client::startNewWorld() {
+    {
+        std::lock_guard lock(stateMutex_);
+        if (keepPreviousWorld(worldPath_, messageLog_, frameSeconds()) == BackupResult::Failed) {
+            return;
+        }
+        state_.newWorld(newWorldSeed(seed_));
+        saveWorldAndAnnounce();
+    }
+    screen_.play();
+    refreshWindow();
+}
+
+void Client::toggleLook() {
+    look_ = look_ == render::Look::Classic ? render::Look::Clear : render::Look::Classic;
+    messageLog_.add(look_ == render::Look::Clear ? "Clear look on (F6 for classic)"
+                                                 : "Classic look on (F6 for clear)",
+                    frameSeconds());
+}
+
+void Client::turnWheel(const SDL_MouseWheelEvent& wheel) {
+    // A flipped wheel reports its amounts the other way round.
+    const float amount = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
+    const int steps = wheelNotches_.add(amount);
+    if (steps == 0) return;
+    std::lock_guard lock(stateMutex_);
+    state_.selectHotbarSlot(slotAfterWheel(state_.selectedHotbarSlot(), steps));
 }
 
 void Client::handleEvent(const SDL_Event& event) {
@@ -154,6 +217,9 @@ void Client::handleEvent(const SDL_Event& event) {
         case SDL_EVENT_MOUSE_BUTTON_DOWN:
             if (screen_.value() == ScreenState::Playing) blockAction(event.button.button);
             break;
+        case SDL_EVENT_MOUSE_WHEEL:
+            if (screen_.value() == ScreenState::Playing) turnWheel(event.wheel);
+            break;
         default:
             break;
     }
@@ -167,21 +233,14 @@ void Client::handleKey(SDL_Scancode key) {
         case KeyAction::Quit:
             running_ = false;
             return;
-        case KeyAction::NewWorld: {
-            {
-                std::lock_guard lock(stateMutex_);
-                state_.newWorld(newWorldSeed(seed_));
-                saveWorldFile(state_, worldPath_, messageLog_, frameSeconds());
-            }
-            screen_.play();
-            refreshWindow();
+        case KeyAction::NewWorld:
+            startNewWorld();
             return;
-        }
         case KeyAction::LoadWorld: {
             bool loaded = false;
             {
                 std::lock_guard lock(stateMutex_);
-                loaded = loadWorldFile(state_, worldPath_, messageLog_, frameSeconds());
+                loaded = loadWorldAndAnnounce();
             }
             if (loaded) {
                 screen_.play();
@@ -211,15 +270,13 @@ void Client::handleKey(SDL_Scancode key) {
             return;
         case KeyAction::SaveWorld: {
             std::lock_guard lock(stateMutex_);
-            saveWorldFile(state_, worldPath_, messageLog_, frameSeconds());
+            saveWorldAndAnnounce();
             return;
         }
         case KeyAction::SaveAndPause: {
             {
                 std::lock_guard lock(stateMutex_);
-                if (state_.isGenerated()) {
-                    saveWorldFile(state_, worldPath_, messageLog_, frameSeconds());
-                }
+                if (state_.isGenerated()) saveWorldAndAnnounce();
             }
             screen_.pause();
             refreshWindow();
@@ -232,9 +289,12 @@ void Client::handleKey(SDL_Scancode key) {
         }
         case KeyAction::ReloadWorld: {
             std::lock_guard lock(stateMutex_);
-            loadWorldFile(state_, worldPath_, messageLog_, frameSeconds());
+            loadWorldAndAnnounce();
             return;
         }
+        case KeyAction::ToggleLook:
+            toggleLook();
+            return;
     }
 }
 
@@ -278,6 +338,7 @@ void Client::gameFrame(std::uint64_t now, double dt) {
         movementDisplacement(movementKeysFromKeyboard(SDL_GetKeyboardState(nullptr)), yaw_, dt);
     render::Framebuffer framebuffer;
     HudLayout layout;
+    HotbarSwatches swatches;
     std::vector<std::string> lines;
     {
         std::lock_guard lock(stateMutex_);
@@ -287,10 +348,12 @@ void Client::gameFrame(std::uint64_t now, double dt) {
         render::BlockSelection selection;
         if (target.hit) selection = {target.block, true};
         framebuffer = render::renderFrame(state_.world(), camera, kFrameWidth, kFrameHeight,
-                                          kChunkRadius, selection);
+                                          kChunkRadius, selection, look_);
         const double t = static_cast<double>(now) / 1000.0;
         layout = layoutHud(kFrameWidth, kFrameHeight, state_.selectedHotbarSlot());
-        forwardChat(state_.chatMessages(), forwardedChatCount_, messageLog_, t);
+        swatches = hotbarSwatches(state_, look_);
+        forwardChat(state_.chatMessages(), state_.chatPostedCount(), forwardedChatCount_,
+                    messageLog_, t);
         lines = messageLog_.visible(t, kMessageWindow);
     }
     // Upload only a frame of the texture's exact size.
@@ -299,7 +362,7 @@ void Client::gameFrame(std::uint64_t now, double dt) {
         SDL_UpdateTexture(texture_, nullptr, framebuffer.pixels.data(), kFrameWidth * 4);
     }
     SDL_RenderTexture(renderer_, texture_, nullptr, nullptr);
-    drawHud(renderer_, layout, lines);
+    drawHud(renderer_, layout, swatches, wrapMessageRows(lines, kMessageColumns, kMaxMessageRows));
     SDL_RenderPresent(renderer_);
 }
 

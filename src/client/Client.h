@@ -11,6 +11,7 @@
 
 #include "client/ClientAssetSource.h"
 #include "client/ClientConfig.h"
+#include "client/Hotbar.h"
 #include "client/KeyTable.h"
 #include "client/MessageLog.h"
 #include "client/ScreenState.h"
@@ -18,6 +19,7 @@
 #include "client/SoundStreams.h"
 #include "game/GameState.h"
 #include "render/Framebuffer.h"
+#include "render/Look.h"
 
 namespace brix::client {
 
@@ -25,6 +27,8 @@ namespace brix::client {
 inline constexpr int kExitSdlInitFailed = 20;
 inline constexpr int kExitWindowFailed = 21;
 inline constexpr int kExitTextureFailed = 22;
+// Exit code of run() when the world could not be saved as the window closed.
+inline constexpr int kExitWorldNotSaved = 4;
 
 // The window: title, game and pause screens over the shared game state.
 // Runs on the main thread; every access to the state or to the world file
@@ -47,7 +51,17 @@ private:
     bool startUp(int& failureCode);
     void setUpAssets();
     void loadWorldAtStartUp();
-    void shutDown();
+    // Returns false when the final save failed (already reported).
+    bool shutDown();
+
+    // Saving and loading on the player's request, with a line in the log
+    // on success; failures are reported by the world file functions. The
+    // caller holds stateMutex.
+    bool saveWorldAndAnnounce();
+    bool loadWorldAndAnnounce();
+    void startNewWorld();
+    void toggleLook();
+    void turnWheel(const SDL_MouseWheelEvent& wheel);
 
     void handleEvent(const SDL_Event& event);
     void handleKey(SDL_Scancode key);
@@ -67,6 +81,7 @@ private:
     const std::filesystem::path worldPath_;
     const std::optional<std::uint32_t> seed_;
     const std::optional<std::filesystem::path> assetsPath_;
+    const std::function<bool()> stopRequested_;
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -79,7 +94,9 @@ private:
     ScreenState screen_;
     double yaw_ = 0.0;
     double pitch_ = -0.18;
-    std::size_t forwardedChatCount_ = 0;
+    std::uint64_t forwardedChatCount_ = 0;
+    render::Look look_ = render::Look::Classic;
+    WheelNotches wheelNotches_;
     bool running_ = false;
     std::uint64_t lastTicks_ = 0;
     std::uint64_t frameTicks_ = 0;

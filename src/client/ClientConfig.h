@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+
+#include "render/Look.h"
 
 namespace brix::client {
 
@@ -14,6 +17,12 @@ struct ClientConfig {
     std::optional<std::uint32_t> seed;
     // The local asset directory given with --assets.
     std::optional<std::filesystem::path> assetsPath;
+    // The look the game starts in; F6 switches.
+    render::Look look = render::Look::Classic;
+    // Asked once per frame: true when the program has been told to stop
+    // (an interrupt or terminate signal). The window then ends as if it
+    // had been closed, saving the world.
+    std::function<bool()> stopRequested;
 };
 
 }  // namespace brix::client

@@ -13,15 +13,39 @@ constexpr float kTextX = 12.0f;
 constexpr float kFirstLineY = 340.0f;
 constexpr float kLineHeight = 10.0f;
 
+// Slots in design pixels: 20 apart, starting 1 in from the hotbar's left
+// and top edges, 20 square; the swatch sits 4 inside the slot's border.
+constexpr float kSlotPitch = 20.0f;
+constexpr float kSlotInset = 1.0f;
+constexpr float kSlotSize = 20.0f;
+constexpr float kSwatchInset = 4.0f;
+
+void drawSlots(SDL_Renderer* renderer, const HudLayout& layout, const HotbarSwatches& swatches) {
+    const float s = layout.scale;
+    for (std::size_t i = 0; i < swatches.size(); ++i) {
+        const SDL_FRect slot{layout.hotbarX + (kSlotInset + kSlotPitch * static_cast<float>(i)) * s,
+                             layout.hotbarY + kSlotInset * s, kSlotSize * s, kSlotSize * s};
+        SDL_SetRenderDrawColor(renderer, 88, 88, 88, 255);
+        SDL_RenderRect(renderer, &slot);
+        if (const auto& colour = swatches[i]) {
+            const SDL_FRect swatch{slot.x + kSwatchInset * s, slot.y + kSwatchInset * s,
+                                   slot.w - 2 * kSwatchInset * s, slot.h - 2 * kSwatchInset * s};
+            SDL_SetRenderDrawColor(renderer, colour->r, colour->g, colour->b, 255);
+            SDL_RenderFillRect(renderer, &swatch);
+        }
+    }
+}
+
 }  // namespace
 
 // A failed draw call only spoils this frame's picture; the next frame draws
 // everything again, so results are not checked here.
-void drawHud(SDL_Renderer* renderer, const HudLayout& layout,
-             const std::vector<std::string>& lines) {
+void drawHud(SDL_Renderer* renderer, const HudLayout& layout, const HotbarSwatches& swatches,
+             const std::vector<std::string>& rows) {
     SDL_SetRenderDrawColor(renderer, 20, 20, 20, 255);
     const SDL_FRect hotbar{layout.hotbarX, layout.hotbarY, layout.hotbarW, layout.hotbarH};
     SDL_RenderFillRect(renderer, &hotbar);
+    drawSlots(renderer, layout, swatches);
 
     SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
     const SDL_FRect selection{layout.selectionX, layout.selectionY, layout.selectionW,
@@ -33,9 +57,9 @@ void drawHud(SDL_Renderer* renderer, const HudLayout& layout,
     SDL_RenderLine(renderer, cx - kCrosshairHalfLength, cy, cx + kCrosshairHalfLength, cy);
     SDL_RenderLine(renderer, cx, cy - kCrosshairHalfLength, cx, cy + kCrosshairHalfLength);
 
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         SDL_RenderDebugText(renderer, kTextX, kFirstLineY + kLineHeight * static_cast<float>(i),
-                            lines[i].c_str());
+                            rows[i].c_str());
     }
 }
 

@@ -3,15 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "client/Hotbar.h"
 #include "client/HudLayout.h"
 
 struct SDL_Renderer;
 
 namespace brix::client {
 
-// Draws the hotbar, the frame around the selected slot, the crosshair and
-// the message lines (oldest first) over what the renderer already holds.
-void drawHud(SDL_Renderer* renderer, const HudLayout& layout,
-             const std::vector<std::string>& lines);
+// Draws the hotbar with a swatch of each slot's block inside a slot border,
+// the frame around the selected slot, the crosshair and the message rows
+// (oldest first) over what the renderer already holds.
+void drawHud(SDL_Renderer* renderer, const HudLayout& layout, const HotbarSwatches& swatches,
+             const std::vector<std::string>& rows);
 
 }  // namespace brix::client

@@ -45,6 +45,8 @@ KeyDecision onGame(SDL_Scancode key) {
             return {KeyAction::SaveWorld};
         case SDL_SCANCODE_F9:
             return {KeyAction::ReloadWorld};
+        case SDL_SCANCODE_F6:
+            return {KeyAction::ToggleLook};
         default:
             return {};
     }

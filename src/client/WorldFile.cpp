@@ -11,12 +11,20 @@ namespace brix::client {
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace {}  // namespace
 
-void report(const std::string& line, MessageLog& log, double now) {
-    std::cerr << line << '\n' << std::flush;
+void reportFailure(const std::string& line, const std::string& reason, MessageLog& log,
+                   double now) {
+    std::cerr << line << '\n';
     log.add(line, now);
+    if (!reason.empty()) {
+        std::cerr << "Reason: " << reason << '\n';
+        log.add("Reason: " + reason, now);
+    }
+    std::cerr << std::flush;
 }
+
+namespace {
 
 std::string couldNotLoad(const fs::path& path) {
     return "Could not load world: " + path.string();
@@ -31,33 +39,38 @@ std::optional<bool> worldFileExists(const fs::path& path, MessageLog& log, doubl
     std::error_code ec;
     const bool exists = fs::exists(path, ec);
     if (ec) {
-        report(couldNotLoad(path), log, now);
+        reportFailure(couldNotLoad(path), ec.message(), log, now);
         return std::nullopt;
     }
     return exists;
 }
 
 bool loadWorldFile(game::GameState& state, const fs::path& path, MessageLog& log, double now) {
-    if (storage::loadLevel(state, path).ok()) return true;
+    const storage::StorageResult loaded = storage::loadLevel(state, path);
+    if (loaded.ok()) return true;
     // A file-system error other than "not found" (a directory that cannot be
     // searched, a link loop, ...) is reported; a load that finds no usable
     // world is not.
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
-    if (error && status.type() != fs::file_type::not_found) report(couldNotLoad(path), log, now);
+    if (error && status.type() != fs::file_type::not_found) {
+        reportFailure(couldNotLoad(path), loaded.reason(), log, now);
+    }
     return false;
 }
 
 bool saveWorldFile(const game::GameState& state, const fs::path& path, MessageLog& log,
                    double now) {
-    bool saved = false;
+    std::string reason;
     try {
-        saved = storage::saveLevel(state, path).ok();
-    } catch (const std::exception&) {
-        saved = false;
+        const storage::StorageResult saved = storage::saveLevel(state, path);
+        if (saved.ok()) return true;
+        reason = saved.reason();
+    } catch (const std::exception& error) {
+        reason = error.what();
     }
-    if (!saved) report(couldNotSave(path), log, now);
-    return saved;
+    reportFailure(couldNotSave(path), reason, log, now);
+    return false;
 }
 
 }  // namespace brix::client

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "client/MessageLog.h"
 #include "game/GameState.h"
@@ -14,9 +15,17 @@ namespace brix::client {
 // work is never lost silently. A load that simply finds no usable world is
 // not reported; the caller sees false.
 
+// Reports a failure: the line, then "Reason: " and the reason on the next
+// line (left out when there is none), on standard error and in the log.
+void reportFailure(const std::string& line, const std::string& reason, MessageLog& log, double now);
+
 // Whether something exists at path; nothing when that cannot be determined
 // (already reported).
 std::optional<bool> worldFileExists(const std::filesystem::path& path, MessageLog& log, double now);
+
+// Lines for the keys whose outcome the player waits to see (F5, F9, Esc, L).
+inline constexpr const char* kWorldSavedLine = "World saved";
+inline constexpr const char* kWorldLoadedLine = "World loaded";
 
 bool loadWorldFile(game::GameState& state, const std::filesystem::path& path, MessageLog& log,
                    double now);

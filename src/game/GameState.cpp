@@ -176,7 +176,7 @@ void GameState::clearEvents() {
 }
 
 void GameState::postChat(const std::string& text) {
-    chatMessages_.push_back(text);
+    chat_.post(text);
 }
 
 void GameState::newWorld(std::uint32_t seed) {
@@ -188,7 +188,7 @@ void GameState::newWorld(std::uint32_t seed) {
     checkpoint_.reset();
     player_.inventory().reset();
     blockHits_.clear();
-    chatMessages_.clear();
+    chat_.clear();
     const int height = world_.getHeight(128, 128);
     spawn_ = {128, height, 128};
     player_.setPosition({128.0, static_cast<double>(height), 128.0});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <iosfwd>
 #include <map>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "game/BlockChanges.h"
+#include "game/ChatHistory.h"
 #include "game/Entity.h"
 #include "game/GameApi.h"
 #include "world/LightEngine.h"
@@ -70,7 +72,10 @@ public:
     void placeBlockAsPlayer(std::int32_t x, std::int32_t y, std::int32_t z);
     void selectHotbarSlot(int index) { player_.inventory().select(index); }
     int selectedHotbarSlot() const { return player_.inventory().selected(); }
-    const std::vector<std::string>& chatMessages() const { return chatMessages_; }
+    // The most recent chat lines, oldest first (ChatHistory bounds them),
+    // and how many were ever posted to this state.
+    const std::deque<std::string>& chatMessages() const { return chat_.lines(); }
+    std::uint64_t chatPostedCount() const { return chat_.postedCount(); }
     // Moves the player through the world with box collision (game/Collision.h).
     void movePlayer(const Vec3& displacement);
 
@@ -120,7 +125,7 @@ private:
     Vec3 cameraPos_{128.0, 64.0, 128.0};
     std::int32_t cameraTarget_ = 0;
     std::vector<BlockHit> blockHits_;
-    std::vector<std::string> chatMessages_;
+    ChatHistory chat_;
 };
 
 }  // namespace brix::game

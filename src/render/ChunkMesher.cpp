@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "render/BlockPalette.h"
 #include "render/RenderConstants.h"
 
 namespace brix::render {
@@ -44,11 +45,8 @@ bool faceVisible(int blockId, int neighbourId) {
     return !(neighbourTranslucent && neighbourId == blockId);
 }
 
-void emitFace(std::vector<MeshVertex>& out, int face, float x, float y, float z, int id, int data,
-              float light) {
-    const int tile = id * 17 + data * 5 + face;
-    const float tileU = static_cast<float>(tile & 15) * kAtlasTile;
-    const float tileV = static_cast<float>((tile >> 4) & 15) * kAtlasTile;
+void emitFace(std::vector<MeshVertex>& out, int face, float x, float y, float z, float tileU,
+              float tileV, float light) {
     const FaceCorners& corners = kFaces[static_cast<std::size_t>(face)];
     for (const int c : kTriangleCorners) {
         out.push_back({x + static_cast<float>(corners.corner[c][0]),
@@ -56,6 +54,32 @@ void emitFace(std::vector<MeshVertex>& out, int face, float x, float y, float z,
                        z + static_cast<float>(corners.corner[c][2]),
                        kCornerU[c] * kAtlasTile + tileU, kCornerV[c] * kAtlasTile + tileV, light});
     }
+}
+
+// The classic tile: a hash of id, data and face, wrapping in the 16 x 16 atlas.
+void emitClassicFace(std::vector<MeshVertex>& out, int face, float x, float y, float z, int id,
+                     int data, float light) {
+    const int tile = id * 17 + data * 5 + face;
+    const float tileU = static_cast<float>(tile & 15) * kAtlasTile;
+    const float tileV = static_cast<float>((tile >> 4) & 15) * kAtlasTile;
+    emitFace(out, face, x, y, z, tileU, tileV, light);
+}
+
+// The clear tile: the block's palette slot, the same on every face.
+void emitClearFace(std::vector<MeshVertex>& out, int face, float x, float y, float z, int slot,
+                   float light) {
+    const float tileU = static_cast<float>(slot % kPaletteColumns) * kAtlasTile;
+    const float tileV = static_cast<float>(slot / kPaletteColumns) * kAtlasTile;
+    emitFace(out, face, x, y, z, tileU, tileV, light);
+}
+
+// The larger of sky and block light in a cell of a chunk; open sky where
+// there is no chunk.
+int lightLevel(const Chunk* chunk, int lx, int y, int lz) {
+    if (!chunk) return kOpenSkyLevel;
+    const int index = Chunk::cellIndex(lx, y, lz);
+    return std::max(Chunk::nibble(chunk->skyLight(), index),
+                    Chunk::nibble(chunk->blockLight(), index));
 }
 
 // The 128 ids of one column of cells, bottom to top.
@@ -87,7 +111,8 @@ bool isTranslucentBlock(std::int32_t id) {
 // every cell and neighbour read is an array access. The result is the same
 // as per-cell World reads: absent chunks and cells above or below the
 // column read as air with light 0.
-ChunkMesh buildChunkMesh(const world::World& world, std::int32_t chunkX, std::int32_t chunkZ) {
+ChunkMesh buildChunkMesh(const world::World& world, std::int32_t chunkX, std::int32_t chunkZ,
+                         Look look) {
     ChunkMesh mesh;
     if (chunkX < kMinChunk || chunkX > kMaxChunk || chunkZ < kMinChunk || chunkZ > kMaxChunk) {
         return mesh;
@@ -110,6 +135,28 @@ ChunkMesh buildChunkMesh(const world::World& world, std::int32_t chunkX, std::in
             const ColumnIds west = lx > 0 ? columnOf(chunk, lx - 1, lz) : columnOf(minusX, 15, lz);
             const ColumnIds south = lz < 15 ? columnOf(chunk, lx, lz + 1) : columnOf(plusZ, lx, 0);
             const ColumnIds north = lz > 0 ? columnOf(chunk, lx, lz - 1) : columnOf(minusZ, lx, 15);
+            // The light in front of each face, for the clear look.
+            const auto facingLightLevel = [&](int face, int y) {
+                switch (face) {
+                    case 0:
+                        return lx < 15 ? lightLevel(chunk, lx + 1, y, lz)
+                                       : lightLevel(plusX, 0, y, lz);
+                    case 1:
+                        return lx > 0 ? lightLevel(chunk, lx - 1, y, lz)
+                                      : lightLevel(minusX, 15, y, lz);
+                    case 2:
+                        return y < Chunk::kSizeY - 1 ? lightLevel(chunk, lx, y + 1, lz)
+                                                     : kOpenSkyLevel;
+                    case 3:
+                        return y > 0 ? lightLevel(chunk, lx, y - 1, lz) : kOpenSkyLevel;
+                    case 4:
+                        return lz < 15 ? lightLevel(chunk, lx, y, lz + 1)
+                                       : lightLevel(plusZ, lx, y, 0);
+                    default:
+                        return lz > 0 ? lightLevel(chunk, lx, y, lz - 1)
+                                      : lightLevel(minusZ, lx, y, 15);
+                }
+            };
             const float fx = static_cast<float>(baseX + lx);
             const float fz = static_cast<float>(baseZ + lz);
             for (int y = 0; y < Chunk::kSizeY; ++y) {
@@ -136,13 +183,22 @@ ChunkMesh buildChunkMesh(const world::World& world, std::int32_t chunkX, std::in
 
                 const int index = column + y;
                 const int data = Chunk::nibble(chunk->data(), index);
-                const int level = std::max(Chunk::nibble(chunk->skyLight(), index),
-                                           Chunk::nibble(chunk->blockLight(), index));
-                const float light = static_cast<float>(level) / 15.0f;
                 auto& out = isTranslucentBlock(id) ? mesh.translucent : mesh.opaque;
                 const float fy = static_cast<float>(y);
+                if (look == Look::Classic) {
+                    const int level = std::max(Chunk::nibble(chunk->skyLight(), index),
+                                               Chunk::nibble(chunk->blockLight(), index));
+                    const float light = static_cast<float>(level) / 15.0f;
+                    for (int face = 0; face < 6; ++face) {
+                        if (visible[face]) emitClassicFace(out, face, fx, fy, fz, id, data, light);
+                    }
+                    continue;
+                }
+                const int slot = paletteSlot(id, data);
                 for (int face = 0; face < 6; ++face) {
-                    if (visible[face]) emitFace(out, face, fx, fy, fz, id, data, light);
+                    if (!visible[face]) continue;
+                    const int level = facingLightLevel(face, y);
+                    emitClearFace(out, face, fx, fy, fz, slot, clearFaceLight(level, face));
                 }
             }
         }

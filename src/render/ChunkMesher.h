@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/Look.h"
 #include "world/World.h"
 
 namespace brix::render {
@@ -29,7 +30,12 @@ bool isTranslucentBlock(std::int32_t id);
 
 // Meshes the column (chunkX, chunkZ): cells by x, then z, then y, faces
 // 0..5 (+X, -X, +Y, -Y, +Z, -Z) per cell. A face is emitted when the
-// neighbour in front of it does not hide it.
-ChunkMesh buildChunkMesh(const world::World& world, std::int32_t chunkX, std::int32_t chunkZ);
+// neighbour in front of it does not hide it. The look decides the atlas
+// tile and the light of a face: classic uses the hashed tile of id, data
+// and face and the light of the block's own cell; clear uses the block's
+// palette slot and the light of the cell the face looks into, shaded by the
+// face's direction.
+ChunkMesh buildChunkMesh(const world::World& world, std::int32_t chunkX, std::int32_t chunkZ,
+                         Look look = Look::Classic);
 
 }  // namespace brix::render

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/BlockPalette.h"
 #include "render/RenderConstants.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -17,10 +18,10 @@ namespace {
 // Float to int conversions below are written so that NaN and values outside
 // the int range never reach the conversion itself.
 
-// Tile index 0..15 of an atlas coordinate already scaled by 16.
-inline int tileIndex(float floored) {
+// Tile index 0..last of an atlas coordinate already scaled by 16.
+inline int tileIndex(float floored, int last) {
     if (!(floored >= 1.0f)) return 0;  // also NaN
-    if (floored >= 15.0f) return 15;
+    if (floored >= static_cast<float>(last)) return last;
     return static_cast<int>(floored);
 }
 
@@ -58,37 +59,58 @@ struct TileColours {
         for (int tv = 0; tv < kAtlasTiles; ++tv) {
             for (int tu = 0; tu < kAtlasTiles; ++tu) {
                 float* colour = rgb[tv * kAtlasTiles + tu];
-                colour[0] = static_cast<float>(((13 * tv + 37 * tu) % 145) + 70);
-                colour[1] = static_cast<float>(((17 * tu + 41 * tv) % 150) + 65);
-                colour[2] = static_cast<float>(((23 * tv + 29 * tu) % 145) + 70);
+                const Rgb base = classicTileColour(tu, tv);
+                colour[0] = static_cast<float>(base.r);
+                colour[1] = static_cast<float>(base.g);
+                colour[2] = static_cast<float>(base.b);
             }
         }
     }
 };
 const TileColours kTileColours;
 
+// How a look turns a tile and a light value into a colour: the tile's base
+// colour from a table of `columns` tiles per row, and brightness =
+// clamp(light * lightScale + lightOffset, lightFloor, 1).
+struct Shading {
+    const float (*rgb)[3];
+    int columns;
+    float lightScale;
+    float lightOffset;
+    float lightFloor;
+};
+
+// The classic look's brightness keeps the 0.18 floor; the clear look's mesh
+// already holds the final brightness, so it passes through unchanged.
+Shading shadingOf(Look look) {
+    if (look == Look::Clear) {
+        return {clearPaletteColours().rgb, kPaletteColumns, 1.0f, 0.0f, 0.0f};
+    }
+    return {kTileColours.rgb, kAtlasTiles, kLightScale, kLightFloor, kLightFloor};
+}
+
 // Colours one on-screen fragment that already passed the depth test.
 inline void shadeFragment(std::uint8_t* pixel, float depth, float u, float v, float light,
-                          bool blend) {
+                          bool blend, const Shading& shading) {
     const float su = u * 16.0f;
     const float sv = v * 16.0f;
     const float floorU = floorOf(su);
     const float floorV = floorOf(sv);
-    const int tu = tileIndex(floorU);
-    const int tv = tileIndex(floorV);
+    const int tu = tileIndex(floorU, shading.columns - 1);
+    const int tv = tileIndex(floorV, kAtlasTiles - 1);
     const int cu = checkerCell(su - floorU);
     const int cv = checkerCell(sv - floorV);
     const float checker = ((cu + cv) & 1) ? kCheckerFactor : 1.0f;
 
-    float brightness = light * kLightScale + kLightFloor;
-    if (brightness < kLightFloor) brightness = kLightFloor;
+    float brightness = light * shading.lightScale + shading.lightOffset;
+    if (brightness < shading.lightFloor) brightness = shading.lightFloor;
     if (brightness > 1.0f) brightness = 1.0f;
 
     float fog = (depth - kFogStart) / kFogRange;
     if (fog < 0.0f) fog = 0.0f;
     if (fog > kFogMax) fog = kFogMax;
 
-    const float* base = kTileColours.rgb[tv * kAtlasTiles + tu];
+    const float* base = shading.rgb[tv * shading.columns + tu];
     const float sky[3] = {kSkyR, kSkyG, kSkyB};
     const float shade = checker * brightness;
     const float keep = 1.0f - fog;
@@ -168,6 +190,7 @@ struct FourPixels {
     const ProjectedVertex& p2;
     float area, edge0Dy, edge1Dy, row0, row1;
     bool depthWrite;
+    const Shading& shading;
 
     // Returns false, having changed nothing, when the group needs the
     // one-pixel path.
@@ -226,9 +249,10 @@ struct FourPixels {
         };
         const __m128 floorU = floorOf4(su);
         const __m128 floorV = floorOf4(sv);
-        const __m128 lastTile = _mm_set1_ps(15.0f);
-        const __m128i tu = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(floorU, zero), lastTile));
-        const __m128i tv = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(floorV, zero), lastTile));
+        const __m128 lastColumn = _mm_set1_ps(static_cast<float>(shading.columns - 1));
+        const __m128 lastRow = _mm_set1_ps(static_cast<float>(kAtlasTiles - 1));
+        const __m128i tu = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(floorU, zero), lastColumn));
+        const __m128i tv = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(floorV, zero), lastRow));
         const __m128 cells = _mm_set1_ps(kCheckerCells);
         const __m128i cu = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(su, floorU), cells));
         const __m128i cv = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(sv, floorV), cells));
@@ -237,11 +261,11 @@ struct FourPixels {
         const __m128 checker = _mm_or_ps(_mm_and_ps(oddMask, _mm_set1_ps(kCheckerFactor)),
                                          _mm_andnot_ps(oddMask, one));
 
-        const __m128 brightness = _mm_min_ps(
-            _mm_max_ps(
-                _mm_add_ps(_mm_mul_ps(light, _mm_set1_ps(kLightScale)), _mm_set1_ps(kLightFloor)),
-                _mm_set1_ps(kLightFloor)),
-            one);
+        const __m128 brightness =
+            _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(light, _mm_set1_ps(shading.lightScale)),
+                                             _mm_set1_ps(shading.lightOffset)),
+                                  _mm_set1_ps(shading.lightFloor)),
+                       one);
         const __m128 fog = _mm_min_ps(
             _mm_max_ps(
                 _mm_div_ps(_mm_sub_ps(depth, _mm_set1_ps(kFogStart)), _mm_set1_ps(kFogRange)),
@@ -255,7 +279,7 @@ struct FourPixels {
         _mm_store_si128(reinterpret_cast<__m128i*>(tileU), tu);
         _mm_store_si128(reinterpret_cast<__m128i*>(tileV), tv);
         const float* base[4];
-        for (int k = 0; k < 4; ++k) base[k] = kTileColours.rgb[tileV[k] * kAtlasTiles + tileU[k]];
+        for (int k = 0; k < 4; ++k) base[k] = shading.rgb[tileV[k] * shading.columns + tileU[k]];
 
         const float sky[3] = {kSkyR, kSkyG, kSkyB};
         __m128i packed = _mm_set1_epi32(static_cast<int>(0xFF000000u));
@@ -289,7 +313,7 @@ struct FourPixels {
 
 void shadePixel(Framebuffer& framebuffer, DepthBuffer& depthBuffer, std::int32_t px,
                 std::int32_t py, float depth, float u, float v, float light, bool blend,
-                bool depthWrite) {
+                bool depthWrite, Look look) {
     if (px < 0 || py < 0 || px >= framebuffer.width || py >= framebuffer.height) return;
     const std::size_t i =
         static_cast<std::size_t>(py) * static_cast<std::size_t>(framebuffer.width) +
@@ -297,7 +321,7 @@ void shadePixel(Framebuffer& framebuffer, DepthBuffer& depthBuffer, std::int32_t
     // Only strictly nearer fragments are drawn; written as "not nearer" so a
     // NaN depth is rejected too.
     if (!(depth < depthBuffer[i])) return;
-    shadeFragment(&framebuffer.pixels[i * 4], depth, u, v, light, blend);
+    shadeFragment(&framebuffer.pixels[i * 4], depth, u, v, light, blend, shadingOf(look));
     if (depthWrite) depthBuffer[i] = depth;
 }
 
@@ -334,15 +358,16 @@ bool triangleTouchesScreen(const ScreenTriangle& triangle, std::int32_t width,
 }
 
 void rasterizeTriangle(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
-                       const ScreenTriangle& triangle, bool blend, bool depthWrite) {
+                       const ScreenTriangle& triangle, bool blend, bool depthWrite, Look look) {
     rasterizeTriangleRows(framebuffer, depthBuffer, triangle, blend, depthWrite, 0,
-                          framebuffer.height);
+                          framebuffer.height, look);
 }
 
 void rasterizeTriangleRows(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
                            const ScreenTriangle& triangle, bool blend, bool depthWrite,
-                           std::int32_t rowBegin, std::int32_t rowEnd) {
+                           std::int32_t rowBegin, std::int32_t rowEnd, Look look) {
     const int width = framebuffer.width;
+    const Shading shading = shadingOf(look);
     float area = 0.0f;
     PixelBox box{};
     if (!triangleBox(triangle, width, framebuffer.height, area, box)) return;
@@ -437,13 +462,14 @@ void rasterizeTriangleRows(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
             const float u = (b1 * p1.u + b0 * p0.u) + b2 * p2.u;
             const float v = (b1 * p1.v + b0 * p0.v) + b2 * p2.v;
             const float light = (b1 * p1.light + b0 * p0.light) + b2 * p2.light;
-            shadeFragment(pixels + i * 4, depth, u, v, light, blend);
+            shadeFragment(pixels + i * 4, depth, u, v, light, blend, shading);
             if (depthWrite) depths[i] = depth;
         };
         int px = first;
 #ifdef BRIX_RASTER_SSE2
         if (!blend) {
-            const FourPixels four{p0, p1, p2, area, edge0Dy, edge1Dy, row0, row1, depthWrite};
+            const FourPixels four{p0,      p1,   p2,   area,       edge0Dy,
+                                  edge1Dy, row0, row1, depthWrite, shading};
             for (; px + 3 <= last; px += 4) {
                 if (!four.draw(px, pixels + rowStart * 4, depths + rowStart)) {
                     for (int k = 0; k < 4; ++k) drawPixel(px + k);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "render/Framebuffer.h"
+#include "render/Look.h"
 
 namespace brix::render {
 
@@ -33,14 +34,16 @@ using DepthBuffer = std::vector<float>;
 // Fills every pixel whose centre lies inside or on the edge of the triangle.
 // Both windings draw; degenerate triangles and triangles with an invisible
 // vertex draw nothing.
+// The look decides how the atlas tile and light become a colour.
 void rasterizeTriangle(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
-                       const ScreenTriangle& triangle, bool blend, bool depthWrite);
+                       const ScreenTriangle& triangle, bool blend, bool depthWrite,
+                       Look look = Look::Classic);
 
 // The same, restricted to the pixel rows rowBegin <= py < rowEnd. Rows are
 // independent, so two threads may draw disjoint row ranges of one frame.
 void rasterizeTriangleRows(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
                            const ScreenTriangle& triangle, bool blend, bool depthWrite,
-                           std::int32_t rowBegin, std::int32_t rowEnd);
+                           std::int32_t rowBegin, std::int32_t rowEnd, Look look = Look::Classic);
 
 // Whether rasterizeTriangle would visit any pixel of the triangle: all
 // vertices visible, not degenerate, bounding box overlapping the screen.
@@ -48,9 +51,12 @@ void rasterizeTriangleRows(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
 bool triangleTouchesScreen(const ScreenTriangle& triangle, std::int32_t width, std::int32_t height);
 
 // Colours one fragment if it lies on screen and strictly in front of the
-// stored depth: atlas tile colour, checker, light, fog, optional blending.
+// stored depth: tile colour, checker, light, fog, optional blending. The
+// classic look colours a tile of the 16 x 16 atlas by its hash and raises
+// light to a floor of 0.18; the clear look colours a tile of the 32 x 16
+// palette by its block and takes the light as the brightness itself.
 void shadePixel(Framebuffer& framebuffer, DepthBuffer& depthBuffer, std::int32_t px,
                 std::int32_t py, float depth, float u, float v, float light, bool blend,
-                bool depthWrite);
+                bool depthWrite, Look look = Look::Classic);
 
 }  // namespace brix::render

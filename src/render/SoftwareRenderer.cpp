@@ -112,9 +112,9 @@ constexpr int kBandRows = 8;
 
 void rasterizeBands(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
                     const ScreenTriangle& triangle, bool blend, bool depthWrite, int thread,
-                    int threads) {
+                    int threads, Look look) {
     if (threads == 1) {
-        rasterizeTriangle(framebuffer, depthBuffer, triangle, blend, depthWrite);
+        rasterizeTriangle(framebuffer, depthBuffer, triangle, blend, depthWrite, look);
         return;
     }
     const float top = std::min({triangle.v0.y, triangle.v1.y, triangle.v2.y});
@@ -132,7 +132,7 @@ void rasterizeBands(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
     band += ((thread - bandIndex % threads + threads) % threads) * kBandRows;
     for (; band <= lastRow; band += step) {
         rasterizeTriangleRows(framebuffer, depthBuffer, triangle, blend, depthWrite, band,
-                              band + kBandRows);
+                              band + kBandRows, look);
     }
 }
 
@@ -227,16 +227,17 @@ std::vector<ChunkPos> columnsInRange(const world::World& world, const Camera& ca
 
 Framebuffer renderFrame(const world::World& world, const Camera& camera, std::int32_t width,
                         std::int32_t height, std::int32_t chunkRadius,
-                        const BlockSelection& selection) {
+                        const BlockSelection& selection, Look look) {
     const unsigned cores = std::thread::hardware_concurrency();
     const int threads = static_cast<int>(std::clamp(cores, 1u, 4u));
-    return renderFrameWithThreads(world, camera, width, height, chunkRadius, selection, threads);
+    return renderFrameWithThreads(world, camera, width, height, chunkRadius, selection, threads,
+                                  look);
 }
 
 Framebuffer renderFrameWithThreads(const world::World& world, const Camera& camera,
                                    std::int32_t width, std::int32_t height,
                                    std::int32_t chunkRadius, const BlockSelection& selection,
-                                   int threads) {
+                                   int threads, Look look) {
     threads = std::max(threads, 1);
     Framebuffer framebuffer;
     framebuffer.width = std::max(width, 1);
@@ -269,7 +270,7 @@ Framebuffer renderFrameWithThreads(const world::World& world, const Camera& came
     runOnThreads(std::max(meshThreads, 1), [&](int thread) {
         for (std::size_t i = static_cast<std::size_t>(thread); i < columns.size();
              i += static_cast<std::size_t>(std::max(meshThreads, 1))) {
-            const ChunkMesh mesh = buildChunkMesh(world, columns[i].x, columns[i].z);
+            const ChunkMesh mesh = buildChunkMesh(world, columns[i].x, columns[i].z, look);
             projectFaces(mesh.opaque, view, framebuffer.width, framebuffer.height, opaque[i]);
             projectFaces(mesh.translucent, view, framebuffer.width, framebuffer.height,
                          translucent[i]);
@@ -290,11 +291,12 @@ Framebuffer renderFrameWithThreads(const world::World& world, const Camera& came
     runOnThreads(threads, [&](int thread) {
         for (const auto& list : opaque) {
             for (const ScreenTriangle& triangle : list) {
-                rasterizeBands(framebuffer, depthBuffer, triangle, false, true, thread, threads);
+                rasterizeBands(framebuffer, depthBuffer, triangle, false, true, thread, threads,
+                               look);
             }
         }
         for (const ScreenTriangle& triangle : seeThrough) {
-            rasterizeBands(framebuffer, depthBuffer, triangle, true, false, thread, threads);
+            rasterizeBands(framebuffer, depthBuffer, triangle, true, false, thread, threads, look);
         }
     });
 

@@ -28,17 +28,18 @@ void drawSelectionOutline(Framebuffer& framebuffer, const Camera& camera,
 
 // One frame of the world seen from the camera: the chunk columns within
 // chunkRadius of the camera's column, opaque faces first, then see-through
-// faces far to near, then the selection outline. Keeps nothing between calls.
+// faces far to near, then the selection outline, in the given look. Keeps
+// nothing between calls.
 Framebuffer renderFrame(const world::World& world, const Camera& camera, std::int32_t width,
                         std::int32_t height, std::int32_t chunkRadius,
-                        const BlockSelection& selection);
+                        const BlockSelection& selection, Look look = Look::Classic);
 
 // renderFrame with an explicit number of worker threads (1 or more). The
 // image does not depend on it; renderFrame picks it from the machine.
 Framebuffer renderFrameWithThreads(const world::World& world, const Camera& camera,
                                    std::int32_t width, std::int32_t height,
                                    std::int32_t chunkRadius, const BlockSelection& selection,
-                                   int threads);
+                                   int threads, Look look = Look::Classic);
 
 // The chunk columns renderFrame meshes, in drawing order (x outer, z inner),
 // leaving out columns the World does not hold (they mesh to nothing).

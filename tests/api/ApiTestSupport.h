@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,41 @@ public:
     bool connected() const { return socket_ != net::kInvalidSocket; }
 
     bool send(std::string_view bytes) { return net::sendAll(socket_, bytes); }
+
+    // Sends the line again and again without reading any reply, until the
+    // connection takes no more bytes for the given quiet span: the peer has
+    // stopped reading. Returns how many whole lines went out; the socket
+    // is blocking again afterwards, and the unsent rest of a line follows
+    // with the next send.
+    std::size_t sendUntilStalled(std::string_view line, std::chrono::milliseconds quiet) {
+        net::setNonBlocking(socket_);
+        std::size_t whole = 0;
+        std::size_t offset = 0;
+        while (true) {
+            const auto sent = net::sendSome(socket_, line.substr(offset));
+            if (sent.status == net::SendStatus::Failed) break;
+            if (sent.status == net::SendStatus::Sent) {
+                offset += sent.size;
+                if (offset == line.size()) {
+                    ++whole;
+                    offset = 0;
+                }
+                continue;
+            }
+            net::PollEntry entry{socket_, false, true};
+            if (!net::waitForSockets(std::span(&entry, 1), quiet) || !entry.writable) break;
+        }
+        net::setNonBlocking(socket_, false);
+        if (offset > 0) unsentTail_ = std::string(line.substr(offset));
+        return whole;
+    }
+
+    // Sends what sendUntilStalled left of its last line.
+    bool sendUnsentTail() {
+        const bool ok = net::sendAll(socket_, unsentTail_);
+        unsentTail_.clear();
+        return ok;
+    }
 
     // The next reply line without its line feed; nothing when none arrives
     // within the timeout or the server closed the connection.
@@ -95,12 +131,15 @@ private:
 
     net::SocketHandle socket_;
     std::string buffer_;
+    std::string unsentTail_;
 };
 
 // A real GameState served by a real server on a port the system picks.
 class ServedState {
 public:
-    ServedState() : server_(0) { started_ = server_.start(makeCommandHandler(state_, mutex_)); }
+    explicit ServedState(ServerOptions options = {}) : server_(0, options) {
+        started_ = server_.start(makeCommandHandler(state_, mutex_));
+    }
 
     bool started() const { return started_; }
     std::uint16_t port() const { return server_.actualPort(); }

@@ -2,6 +2,7 @@
 // loopback connection to a server in front of a real GameState.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <limits>
 #include <string>
@@ -253,12 +254,12 @@ TEST(Dispatcher, CommandsChangeTheGameWithoutReplying) {
         {"chat.post(Hello, world (again))",
          {},
          [](const GameState& s) {
-             EXPECT_EQ(s.chatMessages(), std::vector<std::string>{"Hello, world (again)"});
+             EXPECT_EQ(s.chatMessages(), std::deque<std::string>{"Hello, world (again)"});
          }},
         {"chat.post()", {}, [](const GameState& s) { EXPECT_TRUE(s.chatMessages().empty()); }},
         {"chat.post(  )",
          {},
-         [](const GameState& s) { EXPECT_EQ(s.chatMessages(), std::vector<std::string>{""}); }},
+         [](const GameState& s) { EXPECT_EQ(s.chatMessages(), std::deque<std::string>{""}); }},
         {"events.clear()",
          [](GameState& s) {
              s.addBlockHit({1, 2, 3, 1, 0});

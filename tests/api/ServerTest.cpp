@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,8 @@ namespace {
 
 using game::GameState;
 using testing::exchange;
+using testing::kMarkerReply;
+using testing::kMarkerRequest;
 using testing::ServedState;
 using testing::TestClient;
 using namespace std::chrono_literals;
@@ -76,6 +79,113 @@ TEST(ApiServer, ServesOneClientAtATime) {
     EXPECT_EQ(b.readLine(), "-128,-64,-128");
 }
 
+// With room for N connections, N scripts are served side by side and the
+// next one waits, unread, until one of them leaves.
+TEST(ApiServer, ServesUpToTheClientLimitSideBySide) {
+    for (const std::size_t limit : {std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
+        SCOPED_TRACE("clients " + std::to_string(limit));
+        ServedState served(ServerOptions{limit});
+        ASSERT_TRUE(served.started());
+        std::vector<std::unique_ptr<TestClient>> clients;
+        for (std::size_t i = 0; i < limit; ++i) {
+            clients.push_back(std::make_unique<TestClient>(served.port()));
+            EXPECT_EQ(exchange(*clients.back(), "world.getPlayerIds()\n", 1),
+                      std::vector<std::string>{"0"});
+        }
+        TestClient waiting(served.port());
+        ASSERT_TRUE(waiting.connected());
+        ASSERT_TRUE(waiting.send("world.setBlock(0,0,0,3)\nworld.getBlock(0,0,0)\n"));
+        EXPECT_EQ(waiting.unreadBytes(300ms), "");
+        // Its request has not run either: none of its bytes were read.
+        EXPECT_EQ(exchange(*clients.front(), "world.getBlock(0,0,0)\n", 1),
+                  std::vector<std::string>{"0"});
+        clients.back()->close();
+        EXPECT_EQ(waiting.readLine(), "3");
+    }
+}
+
+// A script that floods the server with slow requests gets one of them run
+// between each two of a quiet script's, instead of all of them first.
+TEST(ApiServer, AFloodingClientDoesNotStarveAQuietOne) {
+    ServedState served(ServerOptions{2});
+    ASSERT_TRUE(served.started());
+    TestClient flood(served.port());
+    TestClient quiet(served.port());
+    EXPECT_EQ(exchange(quiet, "world.getPlayerIds()\n", 1), std::vector<std::string>{"0"});
+
+    std::string requests;
+    for (int i = 0; i < 30; ++i) {
+        requests +=
+            "world.setBlocks(-20,0,-20,20,40,20,1)\nworld.setBlocks(-20,0,-20,20,40,20,0)\n";
+    }
+    ASSERT_TRUE(flood.send(requests + "world.getBlock(0,0,0)\n"));
+    ASSERT_TRUE(quiet.send("world.getHeight(0,0)\n"));
+    EXPECT_TRUE(quiet.readLine(60s).has_value());
+    // The flood's last request is far from done when the quiet one is answered.
+    EXPECT_EQ(flood.unreadBytes(0ms), "");
+    EXPECT_EQ(flood.readLine(300s), "0");
+}
+
+// A script that sends without ever reading is not read further once its
+// replies pile up; another script is served meanwhile, and every reply of
+// the first is still there, in order, when it reads at last.
+TEST(ApiServer, ClientThatDoesNotReadIsHeldBackWithoutLosingReplies) {
+    ServedState served(ServerOptions{2});
+    ASSERT_TRUE(served.started());
+    TestClient writer(served.port());
+    const std::size_t sent = writer.sendUntilStalled("player.getPos()\n", 500ms);
+    EXPECT_GT(sent, 1000u);
+
+    TestClient other(served.port());
+    const auto position = exchange(other, "player.getPos()\n", 1);
+    ASSERT_EQ(position.size(), 1u);
+
+    // The server takes more only as replies are read: send from beside.
+    auto rest = std::async(std::launch::async,
+                           [&] { return writer.sendUnsentTail() && writer.send(kMarkerRequest); });
+    std::size_t replies = 0;
+    while (true) {
+        const auto line = writer.readLine(30s);
+        ASSERT_TRUE(line.has_value()) << "after " << replies << " replies";
+        if (*line == kMarkerReply) break;
+        ASSERT_EQ(*line, position[0]) << "reply " << replies;
+        ++replies;
+    }
+    EXPECT_TRUE(rest.get());
+    // The line cut in half by the stall is completed by the tail.
+    EXPECT_GE(replies, sent);
+    EXPECT_LE(replies, sent + 1);
+}
+
+// Scripts that connect while the one served holds the connection wait in
+// the listen queue; a burst of them connects at once instead of stalling
+// on retransmitted connection requests.
+TEST(ApiServer, ManyWaitingConnectionsAreQueuedAndServedInTurn) {
+    ServedState served;
+    ASSERT_TRUE(served.started());
+    auto holder = std::make_unique<TestClient>(served.port());
+    EXPECT_EQ(exchange(*holder, "world.getPlayerIds()\n", 1), std::vector<std::string>{"0"});
+
+    constexpr int kWaiting = 40;
+    std::vector<std::unique_ptr<TestClient>> waiting;
+    auto connecting = std::async(std::launch::async, [&] {
+        for (int i = 0; i < kWaiting; ++i) {
+            waiting.push_back(std::make_unique<TestClient>(served.port()));
+            if (!waiting.back()->connected()) return false;
+            if (!waiting.back()->send("world.getBlock(0,0,0)\n")) return false;
+        }
+        return true;
+    });
+    const bool allConnected = connecting.wait_for(20s) == std::future_status::ready;
+    holder.reset();  // lets a stalled connect go on before the test ends
+    ASSERT_TRUE(allConnected) << "connects stalled while one client was served";
+    ASSERT_TRUE(connecting.get());
+    for (int i = 0; i < kWaiting; ++i) {
+        EXPECT_EQ(waiting[static_cast<std::size_t>(i)]->readLine(), "0") << "client " << i;
+        waiting[static_cast<std::size_t>(i)]->close();
+    }
+}
+
 TEST(ApiServer, PortZeroBindsAPortTheSystemChose) {
     ServedState served;
     ASSERT_TRUE(served.started());
@@ -110,20 +220,25 @@ TEST(ApiServer, StartFailsWithoutHoldingAnything) {
     EXPECT_EQ(exchange(client, "world.getPlayerIds()\n", 1), std::vector<std::string>{"0"});
 }
 
-// stop() must return even while the thread sits in accept, or serves an
-// idle client; the bound only turns a hang into a failure.
-TEST(ApiServer, StopReturnsWhileAcceptingOrServingAnIdleClient) {
-    for (const bool withClient : {false, true}) {
-        SCOPED_TRACE(withClient ? "idle client" : "no client");
+// stop() must return even while the thread waits for a connection, serves
+// an idle client, or holds replies a client does not read; the bound only
+// turns a hang into a failure.
+TEST(ApiServer, StopReturnsWhateverTheClientsDo) {
+    enum class Client { None, Idle, NeverReads };
+    for (const Client kind : {Client::None, Client::Idle, Client::NeverReads}) {
+        SCOPED_TRACE(static_cast<int>(kind));
         GameState state;
         std::mutex mutex;
         ApiServer server(0);
         ASSERT_TRUE(server.start(makeCommandHandler(state, mutex)));
         std::optional<TestClient> client;
-        if (withClient) {
+        if (kind != Client::None) {
             client.emplace(server.actualPort());
             EXPECT_EQ(exchange(*client, "world.getPlayerIds()\n", 1),
                       std::vector<std::string>{"0"});
+        }
+        if (kind == Client::NeverReads) {
+            EXPECT_GT(client->sendUntilStalled("player.getPos()\n", 500ms), 1000u);
         }
         auto stopped = std::async(std::launch::async, [&] { server.stop(); });
         ASSERT_EQ(stopped.wait_for(10s), std::future_status::ready);
@@ -197,6 +312,15 @@ TEST(ApiServer, PeerThatVanishesDuringRepliesEndsOnlyItsConnection) {
     served.withState([](GameState& s) { EXPECT_TRUE(s.pollBlockHits().empty()); });
 }
 
+// Takes every line the splitter has; NeedMore or LineTooLong ends the take.
+LineSplitter::Status takeLines(LineSplitter& splitter, std::vector<std::string>& lines) {
+    while (true) {
+        const LineSplitter::Next next = splitter.next();
+        if (next.status != LineSplitter::Status::Line) return next.status;
+        lines.emplace_back(next.line);
+    }
+}
+
 TEST(LineSplitter, SameLinesWhateverTheChunking) {
     const std::string stream = "a(1)\r\n\nlong line here\nx\ny";
     const std::vector<std::string> expected = {"a(1)\r", "", "long line here", "x"};
@@ -205,38 +329,50 @@ TEST(LineSplitter, SameLinesWhateverTheChunking) {
         LineSplitter splitter(64);
         std::vector<std::string> lines;
         for (std::size_t at = 0; at < stream.size(); at += chunk) {
-            const auto status = splitter.feed(std::string_view(stream).substr(at, chunk),
-                                              [&](std::string_view line) {
-                                                  lines.emplace_back(line);
-                                                  return true;
-                                              });
-            EXPECT_EQ(status, LineSplitter::Status::Ok);
+            splitter.append(std::string_view(stream).substr(at, chunk));
+            EXPECT_EQ(takeLines(splitter, lines), LineSplitter::Status::NeedMore);
         }
         EXPECT_EQ(lines, expected) << "chunk " << chunk;
         EXPECT_EQ(splitter.pendingBytes(), 1u);
     }
 }
 
+// Lines are handed out one at a time, so a server can take turns between
+// connections; bytes that arrive meanwhile join the unfinished line.
+TEST(LineSplitter, HandsOutOneLineAtATime) {
+    LineSplitter splitter(64);
+    splitter.append("first\nsecond\nthi");
+    const LineSplitter::Next first = splitter.next();
+    ASSERT_EQ(first.status, LineSplitter::Status::Line);
+    EXPECT_EQ(first.line, "first");
+    EXPECT_EQ(splitter.pendingBytes(), 10u);
+    const LineSplitter::Next second = splitter.next();
+    ASSERT_EQ(second.status, LineSplitter::Status::Line);
+    EXPECT_EQ(second.line, "second");
+    EXPECT_EQ(splitter.next().status, LineSplitter::Status::NeedMore);
+    splitter.append("rd\n");
+    std::vector<std::string> rest;
+    EXPECT_EQ(takeLines(splitter, rest), LineSplitter::Status::NeedMore);
+    EXPECT_EQ(rest, std::vector<std::string>{"third"});
+    EXPECT_EQ(splitter.pendingBytes(), 0u);
+}
+
 TEST(LineSplitter, CapCountsTheBytesOfOneLine) {
-    const auto ignore = [](std::string_view) { return true; };
+    std::vector<std::string> lines;
     LineSplitter splitter(4);
-    EXPECT_EQ(splitter.feed("abcd\nab", ignore), LineSplitter::Status::Ok);
-    EXPECT_EQ(splitter.feed("cd", ignore), LineSplitter::Status::Ok);
-    EXPECT_EQ(splitter.feed("\nabcde", ignore), LineSplitter::Status::LineTooLong);
+    splitter.append("abcd\nab");
+    EXPECT_EQ(takeLines(splitter, lines), LineSplitter::Status::NeedMore);
+    splitter.append("cd");
+    EXPECT_EQ(takeLines(splitter, lines), LineSplitter::Status::NeedMore);
+    splitter.append("\nabcde");
+    EXPECT_EQ(takeLines(splitter, lines), LineSplitter::Status::LineTooLong);
+    EXPECT_EQ(lines, (std::vector<std::string>{"abcd", "abcd"}));
     EXPECT_EQ(splitter.pendingBytes(), 0u);
 
     LineSplitter fed(4);
-    EXPECT_EQ(fed.feed("abcde\nx\n", ignore), LineSplitter::Status::LineTooLong);
-
-    int seen = 0;
-    LineSplitter stopping(4);
-    EXPECT_EQ(stopping.feed("a\nb\nc\n",
-                            [&](std::string_view) {
-                                ++seen;
-                                return seen < 2;
-                            }),
-              LineSplitter::Status::Stopped);
-    EXPECT_EQ(seen, 2);
+    fed.append("abcde\nx\n");
+    EXPECT_EQ(takeLines(fed, lines), LineSplitter::Status::LineTooLong);
+    EXPECT_EQ(lines.size(), 2u);
 }
 
 }  // namespace

@@ -29,11 +29,20 @@ std::string usageText() {
            "level.dat metadata)\n"
            "  --seed <0-4294967295> Seed used when creating a new world\n"
            "  --assets <path>       Local Brixland Kite asset directory (never downloaded)\n"
+           "  --clients <1-64>      Scripts served side by side (default: 1)\n"
+           "  --bind <address>      IPv4 address the API listens on (default: 0.0.0.0, all "
+           "interfaces)\n"
+           "  --look <classic|clear> How the window draws the world (default: classic; F6 "
+           "switches)\n"
            "  --help, -h            Show this help\n";
 }
 
 const std::string kPortMessage = "Invalid --port value. Expected an integer from 0 to 65535.\n";
 const std::string kSeedMessage = "Invalid --seed value. Expected an unsigned 32-bit integer.\n";
+const std::string kClientsMessage = "Invalid --clients value. Expected an integer from 1 to 64.\n";
+const std::string kBindMessage =
+    "Invalid --bind value. Expected an IPv4 address such as 127.0.0.1.\n";
+const std::string kLookMessage = "Invalid --look value. Expected classic or clear.\n";
 
 struct ExitCase {
     std::vector<std::string> args;
@@ -68,6 +77,22 @@ TEST(Program, CommandLineEndsAtHelpOrAtTheFirstError) {
         {{"--seed", "1", "--seed", "x", "--help"}, 2, false, kSeedMessage},
         {{"--world"}, 2, false, "Missing --world path.\n"},
         {{"--headless", "--assets"}, 2, false, "Missing --assets path.\n"},
+        {{"--clients", "0"}, 2, false, kClientsMessage},
+        {{"--clients", "65"}, 2, false, kClientsMessage},
+        {{"--clients", "-1"}, 2, false, kClientsMessage},
+        {{"--clients", "2x"}, 2, false, kClientsMessage},
+        {{"--clients"}, 2, false, kClientsMessage},
+        {{"--bind", "localhost"}, 2, false, kBindMessage},
+        {{"--bind", "127.0.0.256"}, 2, false, kBindMessage},
+        {{"--bind", "127.0.0"}, 2, false, kBindMessage},
+        {{"--bind", "127.0.0.1.5"}, 2, false, kBindMessage},
+        {{"--bind", "127.0.0.01"}, 2, false, kBindMessage},
+        {{"--bind", " 127.0.0.1"}, 2, false, kBindMessage},
+        {{"--bind", ""}, 2, false, kBindMessage},
+        {{"--bind"}, 2, false, kBindMessage},
+        {{"--look", "bright"}, 2, false, kLookMessage},
+        {{"--look", "Clear"}, 2, false, kLookMessage},
+        {{"--look", "clear", "--look"}, 2, false, kLookMessage},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -133,8 +158,14 @@ TEST(Program, PortValuesAtTheEndsOfTheRangeAreAccepted) {
             EXPECT_EQ(program.waitForExit(), 0);
         } else {
             EXPECT_EQ(program.waitForExit(), 1);
-            EXPECT_EQ(program.standardError(),
-                      "Failed to start BRIX API server on port " + std::to_string(port) + ".\n");
+            // The message, then the system's reason (such as "Permission
+            // denied" for a low port) on a line of its own.
+            const std::string message =
+                "Failed to start BRIX API server on port " + std::to_string(port) + ".\n";
+            const std::string err = program.standardError();
+            EXPECT_EQ(err.substr(0, message.size()), message);
+            EXPECT_GT(err.size(), message.size() + 1);
+            EXPECT_EQ(err.back(), '\n');
         }
     }
 }
@@ -148,8 +179,9 @@ TEST(Program, BusyPortEndsTheRunWithCodeOne) {
     TempDir dir;
     RunningProgram program({"--headless", "--port", std::to_string(*busy)}, dir.path());
     EXPECT_EQ(program.waitForExit(), 1);
-    EXPECT_EQ(program.standardError(),
-              "Failed to start BRIX API server on port " + std::to_string(*busy) + ".\n");
+    // The system's reason follows on the next line.
+    EXPECT_EQ(program.standardError(), "Failed to start BRIX API server on port " +
+                                           std::to_string(*busy) + ".\nAddress already in use\n");
     EXPECT_EQ(program.standardOutput(), "");
     api::net::closeSocket(other);
 }
@@ -257,6 +289,11 @@ TEST(Program, WindowedRunEndsWithTheClientsExitCode) {
     }
     EXPECT_EQ(program.waitForExit(), 20);
     EXPECT_EQ(program.standardError().rfind("SDL_Init failed: ", 0), 0u) << program.standardError();
+    // Without a window the user still learns how to run the world.
+    EXPECT_NE(program.standardError().find(
+                  "\nUse --headless to run the world and the BRIX API without a window.\n"),
+              std::string::npos)
+        << program.standardError();
 }
 
 }  // namespace

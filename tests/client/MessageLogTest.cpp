@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "client/ChatForwarding.h"
 #include "client/MessageLog.h"
+#include "game/GameState.h"
 
 namespace {
 
@@ -57,27 +59,49 @@ TEST(MessageLog, KeepsOnlyTheNewest64Entries) {
     EXPECT_EQ(log.visible(3.0, 1000.0), Lines{});
 }
 
-TEST(ChatForwarding, HandsOverOnlyNewLinesAndRestartsAfterTheChatEmptied) {
-    MessageLog log;
-    std::size_t forwarded = 0;
-    std::vector<std::string> chat{"a", "b"};
-    forwardChat(chat, forwarded, log, 1.0);
-    EXPECT_EQ(forwarded, 2u);
-    forwardChat(chat, forwarded, log, 2.0);
-    EXPECT_EQ(log.entries().size(), 2u) << "nothing forwarded twice";
+// Each chat line reaches the log once: not again after old lines were
+// trimmed, and not lost when a new world empties the chat before a frame
+// has shown what was posted since the last one.
+TEST(ChatForwarding, EveryLineShownOnceAcrossTrimsAndNewWorlds) {
+    brix::game::GameState state;
+    std::uint64_t forwarded = 0;
+    double time = 0;
+    // The texts one frame hands over, caught in a log of their own.
+    const auto frame = [&] {
+        MessageLog log;
+        forwardChat(state.chatMessages(), state.chatPostedCount(), forwarded, log, ++time);
+        Lines added;
+        for (const auto& entry : log.entries()) added.push_back(entry.text);
+        return added;
+    };
 
-    chat.push_back("c");
-    forwardChat(chat, forwarded, log, 3.0);
-    EXPECT_EQ(forwarded, 3u);
-    EXPECT_EQ(log.entries().back().text, "c");
-    EXPECT_EQ(log.entries().back().time, 3.0);
+    state.postChat("a");
+    state.postChat("b");
+    EXPECT_EQ(frame(), (Lines{"a", "b"}));
+    EXPECT_EQ(frame(), Lines{}) << "nothing forwarded twice";
 
-    // A new world or a load empties the chat; later posts still arrive.
-    chat = {"after reset"};
-    forwardChat(chat, forwarded, log, 4.0);
-    EXPECT_EQ(forwarded, 1u);
-    EXPECT_EQ(log.entries().back().text, "after reset");
-    EXPECT_EQ(log.visible(4.0, 10.0), (Lines{"a", "b", "c", "after reset"}));
+    // More lines than the chat keeps arrive between two frames: the frame
+    // shows the ones still held, and none of them again later.
+    for (int i = 0; i < 1500; ++i) state.postChat("burst " + std::to_string(i));
+    ASSERT_LT(state.chatMessages().size(), 1500u);
+    const Lines burst = frame();
+    ASSERT_FALSE(burst.empty());
+    EXPECT_EQ(burst.back(), "burst 1499");
+    EXPECT_EQ(forwarded, state.chatPostedCount());
+    state.postChat("after the burst");
+    EXPECT_EQ(frame(), Lines{"after the burst"});
+
+    // A line posted just before a new world is gone with the old chat; the
+    // lines posted after it all show, however few they are.
+    state.postChat("lost with the old world");
+    state.newWorld(7);
+    state.postChat("first");
+    state.postChat("second");
+    EXPECT_EQ(frame(), (Lines{"first", "second"}));
+    state.newWorld(8);
+    EXPECT_EQ(frame(), Lines{});
+    state.postChat("third");
+    EXPECT_EQ(frame(), Lines{"third"});
 }
 
 }  // namespace

@@ -297,8 +297,10 @@ TEST_F(WindowEndToEnd, FailedSavesAreReportedAndTheGameGoesOn) {
     EXPECT_EQ(countOccurrences(stderrText(), message), 2) << stderrText();
     EXPECT_EQ(windowName(), kGameName) << "a failed save ends nothing";
 
+    // The save on quitting fails too: it is reported, and the program says
+    // so with its exit code.
     ASSERT_TRUE(closeWindow());
-    EXPECT_EQ(game_->waitForExit(120s), 0) << stderrText();
+    EXPECT_EQ(game_->waitForExit(120s), 4) << stderrText();
     EXPECT_EQ(countOccurrences(stderrText(), message), 3) << "the save on quitting is reported too";
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "assets/TempDir.h"
 #include "client/WorldFile.h"
@@ -66,22 +67,23 @@ TEST_F(WorldFileTest, LoadThatFindsNoWorldIsNotReported) {
 
 TEST_F(WorldFileTest, FailedSavesAreReportedOnStandardErrorAndInTheLog) {
     tmp_.write("unknown.brixworld", "neither format");
-    const fs::path cases[] = {
-        tmp_ / "no-such-directory" / "world.brixworld",  // save returns false
-        tmp_ / "unknown.brixworld",                      // existing file of no known format
-        tmp_ / "loop" / "world.brixworld",               // file-system error
+    // The message stays as it was; the storage layer's reason follows it.
+    const std::pair<fs::path, std::string> cases[] = {
+        {tmp_ / "no-such-directory" / "world.brixworld",
+         "Reason: create temporary: No such file or directory"},
+        {tmp_ / "unknown.brixworld",  // existing file of no known format
+         "Reason: parse: neither a native world nor a level.dat file"},
+        {tmp_ / "loop" / "world.brixworld", "Reason: open: Too many levels of symbolic links"},
     };
-    for (const fs::path& path : cases) {
+    for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path.string());
         MessageLog log;
         bool saved = true;
         const std::string err = stderrOf([&] { saved = saveWorldFile(state_, path, log, 7.5); });
         const std::string line = "Could not save world: " + path.string();
         EXPECT_FALSE(saved);
-        EXPECT_EQ(err, line + "\n");
-        ASSERT_EQ(log.entries().size(), 1u);
-        EXPECT_EQ(log.entries()[0].text, line);
-        EXPECT_EQ(log.visible(7.5, 10.0), std::vector<std::string>{line});
+        EXPECT_EQ(err, line + "\n" + reason + "\n");
+        EXPECT_EQ(log.visible(7.5, 10.0), (std::vector<std::string>{line, reason}));
     }
     EXPECT_EQ(
         fs::exists(tmp_ / "unknown.brixworld") && fs::file_size(tmp_ / "unknown.brixworld") == 14,
@@ -100,10 +102,12 @@ TEST_F(WorldFileTest, FileSystemErrorsOnLoadAreReportedNotThrown) {
     });
     EXPECT_EQ(exists, std::nullopt);
     EXPECT_FALSE(loaded);
-    EXPECT_EQ(err, line + "\n" + line + "\n");
-    ASSERT_EQ(log_.entries().size(), 2u);
-    EXPECT_EQ(log_.entries()[1].text, line);
-    EXPECT_EQ(log_.entries()[1].time, 3.0);
+    const std::string reason = "Too many levels of symbolic links";
+    EXPECT_EQ(err, line + "\nReason: " + reason + "\n" + line + "\nReason: open: " + reason + "\n");
+    ASSERT_EQ(log_.entries().size(), 4u);
+    EXPECT_EQ(log_.entries()[2].text, line);
+    EXPECT_EQ(log_.entries()[3].text, "Reason: open: " + reason);
+    EXPECT_EQ(log_.entries()[3].time, 3.0);
 }
 
 }  // namespace

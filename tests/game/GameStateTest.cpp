@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <deque>
+#include <string>
 
 #include "game/GameState.h"
 #include "world/ReferenceWorld.h"
@@ -245,7 +247,7 @@ TEST_F(GameStateTest, EventsChatSettingsAndCamera) {
 
     state.postChat("a");
     state.postChat("");
-    EXPECT_EQ(state.chatMessages(), (std::vector<std::string>{"a", ""}));
+    EXPECT_EQ(state.chatMessages(), (std::deque<std::string>{"a", ""}));
 
     state.setWorldSetting("anything", true);
     state.setPlayerSetting("autojump", false);

@@ -67,6 +67,25 @@ TEST_F(BrixRenderTool, PpmHoldsTheFrameOfTheGeneratedWorld) {
     EXPECT_EQ(readFile(out), expected);
 }
 
+TEST_F(BrixRenderTool, LookChoosesHowTheFrameIsShaded) {
+    const Camera camera{100.5, 75.2, 90.25, -0.4, -0.3, 0};
+    game::GameState state;
+    state.newWorld(7);
+    for (const Look look : {Look::Classic, Look::Clear}) {
+        const fs::path out = directory_ / "frame.ppm";
+        ASSERT_EQ(run("--seed 7 --camera 100.5,75.2,90.25,-0.4,-0.3 --size 64x40 --look " +
+                      std::string(lookName(look)) + " --out '" + out.string() + "'"),
+                  0)
+            << errorText_;
+        const Framebuffer frame = renderFrame(state.world(), camera, 64, 40, 1, {}, look);
+        std::string expected = "P6\n64 40\n255\n";
+        for (std::size_t i = 0; i < frame.pixels.size(); i += 4) {
+            expected.append(reinterpret_cast<const char*>(&frame.pixels[i]), 3);
+        }
+        EXPECT_EQ(readFile(out), expected) << lookName(look);
+    }
+}
+
 TEST_F(BrixRenderTool, PngHasTheRequestedSizeAndDefaultsTo848x480) {
     const fs::path small = directory_ / "small.png";
     const fs::path standard = directory_ / "standard.png";
@@ -116,6 +135,9 @@ TEST_F(BrixRenderTool, BadArgumentsExitWithCode2AndAMessage) {
         "--seed 1 " + camera + " --out frame.jpg",
         "--seed 1 " + camera + " " + out + " --fast",
         "--seed 1 " + camera + " " + out + " --radius",
+        "--seed 1 " + camera + " --look bright " + out,
+        "--seed 1 " + camera + " --look Clear " + out,
+        "--seed 1 " + camera + " " + out + " --look",
     };
     for (const std::string& arguments : cases) {
         EXPECT_EQ(run(arguments), 2) << arguments;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "render/BlockPalette.h"
+
 namespace brix::render::reference {
 
 namespace {
@@ -22,9 +24,39 @@ bool translucent(int id) {
     return id == 8 || id == 9 || id == 18 || id == 20;
 }
 
+// Clear look: top 1, x sides 0.86, z sides 0.72, bottom 0.52, times a
+// level curve that keeps 0.8 of the level above, over a floor of 0.2.
+float clearLight(int level, int face) {
+    const float shade[6] = {0.86f, 0.86f, 1.0f, 0.52f, 0.72f, 0.72f};
+    float falloff = 1.0f;
+    for (int l = 15; l > level; --l) falloff *= 0.8f;
+    return shade[face] * (0.2f + 0.8f * falloff);
+}
+
+// A face looking out of the world sees open sky.
+int levelInFront(const world::World& world, BlockPos front) {
+    if (!world.hasChunkAt(front)) return 15;
+    return std::max(world.getSkyLight(front), world.getBlockLight(front));
+}
+
+// The clear palette is 32 tiles wide: ids have their own slot, wool data d
+// has slot 256 + d.
+int slotOf(Block b) {
+    const int id = b.id & 0xFF;
+    return id == 35 ? 256 + (b.data & 0xF) : id;
+}
+
+// Slots past the wool colours are never meshed; they are black.
+Rgb colourOfSlot(int slot) {
+    if (slot < 256) return clearBlockColour(slot, 0);
+    if (slot < 272) return clearBlockColour(35, slot - 256);
+    return {0, 0, 0};
+}
+
 }  // namespace
 
-ChunkMesh buildChunkMesh(const world::World& world, std::int32_t chunkX, std::int32_t chunkZ) {
+ChunkMesh buildChunkMesh(const world::World& world, std::int32_t chunkX, std::int32_t chunkZ,
+                         Look look) {
     ChunkMesh mesh;
     for (int x = chunkX * 16; x <= chunkX * 16 + 15; ++x) {
         for (int z = chunkZ * 16; z <= chunkZ * 16 + 15; ++z) {
@@ -42,15 +74,25 @@ ChunkMesh buildChunkMesh(const world::World& world, std::int32_t chunkX, std::in
                                       (translucent(b.id) && !(translucent(n.id) && n.id == b.id));
                     if (!emit) continue;
                     const int tile = b.id * 17 + b.data * 5 + face;
-                    const float tileU = static_cast<float>(tile & 15) * 0.0625f;
-                    const float tileV = static_cast<float>((tile >> 4) & 15) * 0.0625f;
+                    float tileU = static_cast<float>(tile & 15) * 0.0625f;
+                    float tileV = static_cast<float>((tile >> 4) & 15) * 0.0625f;
+                    float faceLight = light;
+                    if (look == Look::Clear) {
+                        const int slot = slotOf(b);
+                        tileU = static_cast<float>(slot % 32) * 0.0625f;
+                        tileV = static_cast<float>(slot / 32) * 0.0625f;
+                        faceLight = clearLight(
+                            levelInFront(world, {x + kOffsets[face][0], y + kOffsets[face][1],
+                                                 z + kOffsets[face][2]}),
+                            face);
+                    }
                     for (const int c : kOrder) {
                         list.push_back(
                             {static_cast<float>(x) + static_cast<float>(kCorners[face][c][0]),
                              static_cast<float>(y) + static_cast<float>(kCorners[face][c][1]),
                              static_cast<float>(z) + static_cast<float>(kCorners[face][c][2]),
                              kCornerUV[c][0] * 0.0625f + tileU, kCornerUV[c][1] * 0.0625f + tileV,
-                             light});
+                             faceLight});
                     }
                 }
             }
@@ -96,12 +138,13 @@ void projectTriangles(const std::vector<MeshVertex>& vertices, const Camera& cam
 
 void shadePixel(Framebuffer& framebuffer, DepthBuffer& depthBuffer, std::int32_t px,
                 std::int32_t py, float depth, float u, float v, float light, bool blend,
-                bool depthWrite) {
+                bool depthWrite, Look look) {
     if (px < 0 || py < 0 || px >= framebuffer.width || py >= framebuffer.height) return;
     const int i = py * framebuffer.width + px;
     if (depth >= depthBuffer[i]) return;
     const float su = u * 16.0f, sv = v * 16.0f;
-    const int tu = std::clamp(static_cast<int>(std::floor(su)), 0, 15);
+    const int lastColumn = look == Look::Clear ? 31 : 15;
+    const int tu = std::clamp(static_cast<int>(std::floor(su)), 0, lastColumn);
     const int tv = std::clamp(static_cast<int>(std::floor(sv)), 0, 15);
     const int cu = static_cast<int>((su - std::floor(su)) * 4.0f);
     const int cv = static_cast<int>((sv - std::floor(sv)) * 4.0f);
@@ -109,11 +152,18 @@ void shadePixel(Framebuffer& framebuffer, DepthBuffer& depthBuffer, std::int32_t
     float s = light * 0.82f + 0.18f;
     if (s < 0.18f) s = 0.18f;
     if (s > 1.0f) s = 1.0f;
+    if (look == Look::Clear) s = std::clamp(light, 0.0f, 1.0f);
     float f = (depth - 24.0f) / 42.0f;
     if (f < 0.0f) f = 0.0f;
     if (f > 0.88f) f = 0.88f;
-    const int base[3] = {((13 * tv + 37 * tu) % 145) + 70, ((17 * tu + 41 * tv) % 150) + 65,
-                         ((23 * tv + 29 * tu) % 145) + 70};
+    int base[3] = {((13 * tv + 37 * tu) % 145) + 70, ((17 * tu + 41 * tv) % 150) + 65,
+                   ((23 * tv + 29 * tu) % 145) + 70};
+    if (look == Look::Clear) {
+        const Rgb colour = colourOfSlot(tv * 32 + tu);
+        base[0] = colour.r;
+        base[1] = colour.g;
+        base[2] = colour.b;
+    }
     const float fogColour[3] = {105.0f, 171.0f, 230.0f};
     for (int ch = 0; ch < 3; ++ch) {
         float c = static_cast<float>(base[ch]) * (checker * s) * (1.0f - f) + f * fogColour[ch];
@@ -126,7 +176,7 @@ void shadePixel(Framebuffer& framebuffer, DepthBuffer& depthBuffer, std::int32_t
 }
 
 void rasterizeTriangle(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
-                       const ScreenTriangle& triangle, bool blend, bool depthWrite) {
+                       const ScreenTriangle& triangle, bool blend, bool depthWrite, Look look) {
     const ProjectedVertex& a = triangle.v0;
     const ProjectedVertex& b = triangle.v1;
     const ProjectedVertex& c = triangle.v2;
@@ -155,7 +205,7 @@ void rasterizeTriangle(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
             };
             reference::shadePixel(framebuffer, depthBuffer, px, py, lerp(a.depth, b.depth, c.depth),
                                   lerp(a.u, b.u, c.u), lerp(a.v, b.v, c.v),
-                                  lerp(a.light, b.light, c.light), blend, depthWrite);
+                                  lerp(a.light, b.light, c.light), blend, depthWrite, look);
         }
     }
 }
@@ -208,7 +258,7 @@ void drawSelectionOutline(Framebuffer& framebuffer, const Camera& camera,
 
 Framebuffer renderFrame(const world::World& world, const Camera& camera, std::int32_t width,
                         std::int32_t height, std::int32_t chunkRadius,
-                        const BlockSelection& selection) {
+                        const BlockSelection& selection, Look look) {
     width = std::max(width, 1);
     height = std::max(height, 1);
     Framebuffer framebuffer;
@@ -224,17 +274,18 @@ Framebuffer renderFrame(const world::World& world, const Camera& camera, std::in
     std::vector<ScreenTriangle> opaque, seeThrough;
     for (int chunkX = cx - chunkRadius; chunkX <= cx + chunkRadius; ++chunkX) {
         for (int chunkZ = cz - chunkRadius; chunkZ <= cz + chunkRadius; ++chunkZ) {
-            const ChunkMesh mesh = reference::buildChunkMesh(world, chunkX, chunkZ);
+            const ChunkMesh mesh = reference::buildChunkMesh(world, chunkX, chunkZ, look);
             reference::projectTriangles(mesh.opaque, camera, width, height, opaque);
             reference::projectTriangles(mesh.translucent, camera, width, height, seeThrough);
         }
     }
-    for (const auto& t : opaque) reference::rasterizeTriangle(framebuffer, depth, t, false, true);
+    for (const auto& t : opaque)
+        reference::rasterizeTriangle(framebuffer, depth, t, false, true, look);
     std::stable_sort(
         seeThrough.begin(), seeThrough.end(),
         [](const ScreenTriangle& a, const ScreenTriangle& b) { return a.sortDepth > b.sortDepth; });
     for (const auto& t : seeThrough)
-        reference::rasterizeTriangle(framebuffer, depth, t, true, false);
+        reference::rasterizeTriangle(framebuffer, depth, t, true, false, look);
     reference::drawSelectionOutline(framebuffer, camera, selection);
     return framebuffer;
 }

@@ -109,7 +109,7 @@ inline StateSnapshot snapshot(const game::GameState& state) {
         s.slots.push_back(state.player().inventory().slot(i));
     s.selected = state.player().inventory().selected();
     s.checkpoint = state.hasCheckpoint();
-    s.chat = state.chatMessages();
+    s.chat.assign(state.chatMessages().begin(), state.chatMessages().end());
     s.changes = state.changes();
     for (int x = 0; x < 256; ++x)
         for (int z = 0; z < 256; ++z) s.heights.push_back(state.world().getHeight(x, z));

@@ -10,7 +10,15 @@
 
 from . import blocks
 from .connection import DEFAULT_HOST, DEFAULT_PORT, DEFAULT_TIMEOUT, Connection, connect
-from .errors import BrixError, CommandFailed, ConnectionClosed, ProtocolError, ReplyTimeout
+from .errors import (
+    BrixError,
+    CommandFailed,
+    ConnectFailed,
+    ConnectionClosed,
+    ConnectionRefused,
+    ProtocolError,
+    ReplyTimeout,
+)
 from .types import Block, BlockHit, BlockPos, Vec3
 
 __version__ = "0.1.0"
@@ -21,8 +29,10 @@ __all__ = [
     "BlockPos",
     "BrixError",
     "CommandFailed",
+    "ConnectFailed",
     "Connection",
     "ConnectionClosed",
+    "ConnectionRefused",
     "DEFAULT_HOST",
     "DEFAULT_PORT",
     "DEFAULT_TIMEOUT",

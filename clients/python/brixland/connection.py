@@ -7,7 +7,14 @@ from typing import Optional
 
 from . import wire
 from .commands import Camera, Chat, Entity, Events, Player, World
-from .errors import CommandFailed, ConnectionClosed, ProtocolError, ReplyTimeout
+from .errors import (
+    CommandFailed,
+    ConnectFailed,
+    ConnectionClosed,
+    ConnectionRefused,
+    ProtocolError,
+    ReplyTimeout,
+)
 
 DEFAULT_HOST = "localhost"
 DEFAULT_PORT = 4711
@@ -17,6 +24,13 @@ DEFAULT_TIMEOUT = 30.0
 # is not a reply of this game and must not fill memory.
 MAX_REPLY_BYTES = 16 * 1024 * 1024
 _RECEIVE_SIZE = 65536
+
+# A game started without --clients serves one script at a time, and the
+# next one's requests wait unread: say so when a wait runs out.
+_ONE_AT_A_TIME = (
+    "another script may hold the game, which serves one script at a time"
+    " unless it was started with --clients N"
+)
 
 
 class Connection:
@@ -32,8 +46,9 @@ class Connection:
     Queries wait for their reply, so a query also tells that everything
     sent before it has been done.
 
-    The game serves one connection at a time; a second script waits until
-    the first one disconnects. Use a connection from one thread at a time.
+    The game serves one connection at a time unless started with
+    ``--clients N``; a further script waits until one of those disconnects.
+    Use a connection from one thread at a time.
 
     ``timeout`` (seconds, or None to wait forever) bounds the connect and
     every wait for a reply or for the game to take a request.
@@ -52,9 +67,11 @@ class Connection:
         except socket.timeout:
             raise ReplyTimeout(f"no answer from {host}:{port} within {timeout} s") from None
         except ConnectionRefusedError:
-            raise ConnectionRefusedError(
+            raise ConnectionRefused(
                 f"nothing listens on {host}:{port}: is the game running?"
             ) from None
+        except OSError as error:
+            raise ConnectFailed(f"cannot connect to {host}:{port} ({error})") from None
         # Requests are tiny and a script waits for each reply: without this,
         # Nagle's algorithm would hold back a query behind unacknowledged bytes.
         self._socket.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
@@ -161,7 +178,9 @@ class Connection:
             sock.sendall(line)
         except socket.timeout:
             self.close()
-            raise ReplyTimeout("the game did not take the request in time") from None
+            raise ReplyTimeout(
+                f"the game did not take the request in time: {_ONE_AT_A_TIME}"
+            ) from None
         except OSError as error:
             self.close()
             raise ConnectionClosed(f"the game closed the connection ({error})") from None
@@ -183,7 +202,9 @@ class Connection:
                 received = sock.recv(_RECEIVE_SIZE)
             except socket.timeout:
                 self.close()
-                raise ReplyTimeout("no reply from the game within the timeout") from None
+                raise ReplyTimeout(
+                    f"no reply from the game within the timeout: {_ONE_AT_A_TIME}"
+                ) from None
             except OSError as error:
                 self.close()
                 raise ConnectionClosed(f"the game closed the connection ({error})") from None

@@ -20,12 +20,25 @@ class CommandFailed(BrixError):
         self.request = request
 
 
+class ConnectFailed(BrixError, ConnectionError):
+    """No connection to the game could be made (the host is unknown or
+    cannot be reached)."""
+
+
+class ConnectionRefused(ConnectFailed, ConnectionRefusedError):
+    """Nothing listens on the port: the game is not running, or it listens
+    on another port or address."""
+
+
 class ConnectionClosed(BrixError, ConnectionError):
     """The game closed the connection, or it was closed on this side."""
 
 
 class ReplyTimeout(BrixError, TimeoutError):
     """The game did not answer (or take a request) within the timeout.
+
+    A game started without ``--clients`` serves one script at a time: while
+    another script holds it, this one waits and times out.
 
     A reply may still arrive later and would then be read as the answer to
     the next query, so the connection is closed when this is raised.

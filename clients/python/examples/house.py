@@ -17,6 +17,17 @@ from brixland import blocks  # noqa: E402
 WIDTH = 7  # along x
 DEPTH = 6  # along z
 WALL_HEIGHT = 4
+# The world is 256 blocks across, centred on the spawn point that API
+# coordinates count from. Blocks written outside it are dropped silently.
+WORLD_MIN = -128
+WORLD_MAX = 127
+
+
+def fits_in_world(x: int, z: int) -> bool:
+    """Whether the house with its roof overhang fits with its corner at (x, z)."""
+    return WORLD_MIN <= x - 1 and x + WIDTH <= WORLD_MAX and WORLD_MIN <= z - 1 and (
+        z + DEPTH <= WORLD_MAX
+    )
 
 
 def build_house(game: brixland.Connection, x: int, z: int) -> brixland.BlockPos:
@@ -57,6 +68,11 @@ def main() -> None:
         else:
             player = game.player.get_tile()
             x, z = player.x + 2, player.z + 2
+        if not fits_in_world(x, z):
+            sys.exit(
+                f"{x},{z} is outside the world: the house needs columns {x - 1}..{x + WIDTH}"
+                f" by {z - 1}..{z + DEPTH}, and x and z reach from {WORLD_MIN} to {WORLD_MAX}"
+            )
         corner = build_house(game, x, z)
         game.chat.post(f"A house stands at {corner.x},{corner.y},{corner.z}")
         game.sync()  # wait until the game has built it

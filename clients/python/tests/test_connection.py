@@ -10,7 +10,7 @@ from fixtures import TEST_TIMEOUT, GameTestCase
 from gameserver import GameServer
 
 import brixland
-from brixland import ConnectionClosed, ReplyTimeout
+from brixland import BrixError, ConnectionClosed, ConnectionRefused, ReplyTimeout
 
 
 class ConnectionTest(GameTestCase):
@@ -37,8 +37,11 @@ class ConnectionTest(GameTestCase):
         first = self.connect()
         first.world.get_block(0, 0, 0)
         second = self.connect(timeout=0.5)
-        with self.assertRaises(ReplyTimeout):
+        with self.assertRaises(ReplyTimeout) as raised:
             second.world.get_block(0, 0, 0)
+        # The message points at the way to run scripts side by side.
+        self.assertIn("another script may hold the game", str(raised.exception))
+        self.assertIn("--clients", str(raised.exception))
         # A late reply would be read as the answer to the next query, so a
         # timed-out connection is closed rather than reused.
         self.assertTrue(second.closed)
@@ -55,9 +58,13 @@ class ConnectionTest(GameTestCase):
     def test_refused_connection_says_the_game_is_not_running(self) -> None:
         with socket.create_server(("127.0.0.1", 0)) as placeholder:
             free_port = placeholder.getsockname()[1]
-        with self.assertRaises(ConnectionRefusedError) as raised:
+        with self.assertRaises(ConnectionRefused) as raised:
             brixland.connect("127.0.0.1", free_port, timeout=TEST_TIMEOUT)
         self.assertIn("is the game running?", str(raised.exception))
+        # One except clause catches every error of the library; code that
+        # catches the standard exception keeps working.
+        self.assertIsInstance(raised.exception, BrixError)
+        self.assertIsInstance(raised.exception, ConnectionRefusedError)
 
 
 class GameGoesAwayTest(unittest.TestCase):

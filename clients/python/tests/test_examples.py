@@ -50,6 +50,17 @@ class ExamplesTest(GameTestCase):
                     self.assertEqual(game.world.get_block(*position), block_id)
             self.assertEqual(game.world.get_height(x + 3, z + 3), top + 2)
 
+    def test_house_outside_the_world_is_refused(self) -> None:
+        # Far outside, and only the roof overhang past the edge.
+        for at in (("500", "500"), ("-128", "0"), ("0", "122")):
+            with self.subTest(at=at):
+                result = run_example("house.py", self.port, "--at", *at)
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertIn(f"{at[0]},{at[1]} is outside the world", result.stderr)
+                self.assertNotIn("Built a house", result.stdout)
+        # The edges themselves are inside.
+        self.assertIn("Built a house at -127,", self.run_ok("house.py", "--at", "-127", "-127"))
+
     def test_house_beside_the_player(self) -> None:
         with self.connect() as game:
             game.player.set_tile(60, 0, -60)

@@ -1,4 +1,5 @@
-"""The package installs with pip, offline, and works from where it was installed."""
+"""The package installs with pip, offline, into a fresh virtual environment
+of the system's Python, and works from where it was installed."""
 
 from __future__ import annotations
 
@@ -22,12 +23,13 @@ class InstallTest(GameTestCase):
         skipped = shutil.ignore_patterns("__pycache__", "tests", "examples")
         shutil.copytree(CLIENT_DIR, source, ignore=skipped)
         environment = work / "env"
-        venv.EnvBuilder(with_pip=True, system_site_packages=True).create(environment)
+        # Nothing but what venv itself brings (pip and setuptools, no wheel
+        # package), and no package index: the command the scripting guide gives.
+        venv.EnvBuilder(with_pip=True, system_site_packages=False).create(environment)
         python = environment / "bin" / "python"
 
         install = subprocess.run(
-            [str(python), "-m", "pip", "install", "--no-index", "--no-build-isolation",
-             "--no-deps", str(source)],
+            [str(python), "-m", "pip", "install", "--no-index", str(source)],
             capture_output=True, text=True, timeout=300,
         )  # fmt: skip
         self.assertEqual(install.returncode, 0, install.stdout + install.stderr)

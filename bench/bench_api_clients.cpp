@@ -1,0 +1,275 @@
+// The API server under several scripts at once and under abuse: eight
+// pipelining clients, a quiet client's round trip while seven others
+// flood, connections opened and closed in a row, and the memory of the
+// headless program after millions of chat lines.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "BenchClient.h"
+#include "api/ApiServer.h"
+#include "api/CommandDispatcher.h"
+#include "api/Socket.h"
+#include "game/GameState.h"
+
+#if defined(__linux__) && defined(BRIX_PROGRAM_PATH)
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+extern char** environ;
+#endif
+
+namespace {
+
+using namespace brix;
+using api::net::SocketHandle;
+using bench::connectTo;
+using bench::readLines;
+using Clock = std::chrono::steady_clock;
+
+// A generated world behind a real server that serves up to `clients`
+// connections side by side.
+struct ServedWorld {
+    game::GameState state;
+    std::mutex mutex;
+    api::ApiServer server;
+    explicit ServedWorld(std::size_t clients) : server(0, api::ServerOptions{clients}) {
+        state.newWorld(42);
+        server.start(api::makeCommandHandler(state, mutex));
+    }
+};
+
+ServedWorld& servedWorld(std::size_t clients) {
+    if (clients == 4) {
+        static ServedWorld four(4);
+        return four;
+    }
+    static ServedWorld eight(8);
+    return eight;
+}
+
+std::string getBlockBatch(std::size_t count) {
+    std::string batch;
+    for (std::size_t i = 0; i < count; ++i) {
+        batch += "world.getBlock(" + std::to_string(static_cast<int>(i % 64) - 32) + "," +
+                 std::to_string(static_cast<int>(i % 16) - 8) + "," +
+                 std::to_string(static_cast<int>(i % 48) - 24) + ")\n";
+    }
+    return batch;
+}
+
+// One batch of queries written by one thread while another reads the replies.
+bool pipelineBatch(SocketHandle s, const std::string& batch, std::size_t lines) {
+    std::thread writer([&] { api::net::sendAll(s, batch); });
+    const bool complete = readLines(s, lines);
+    writer.join();
+    return complete;
+}
+
+// Eight scripts pipelining at once: the items per second are the total of
+// all eight, to set beside BM_GetBlockPipelined's single script.
+void BM_EightClientsPipelined(benchmark::State& st) {
+    constexpr std::size_t kClients = 8;
+    constexpr std::size_t kBatch = 8192;
+    const std::uint16_t port = servedWorld(kClients).server.actualPort();
+    std::vector<SocketHandle> sockets;
+    for (std::size_t i = 0; i < kClients; ++i) sockets.push_back(connectTo(port));
+    const std::string batch = getBlockBatch(kBatch);
+    for (auto _ : st) {
+        std::atomic<bool> ok{true};
+        std::vector<std::thread> clients;
+        for (const SocketHandle s : sockets) {
+            clients.emplace_back([&, s] {
+                if (!pipelineBatch(s, batch, kBatch)) ok = false;
+            });
+        }
+        for (auto& client : clients) client.join();
+        if (!ok) st.SkipWithError("API connection lost");
+    }
+    st.SetItemsProcessed(static_cast<std::int64_t>(st.iterations() * kBatch * kClients));
+    for (const SocketHandle s : sockets) api::net::closeSocket(s);
+}
+BENCHMARK(BM_EightClientsPipelined)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// One script asks one query at a time while seven others keep the server
+// busy with pipelined batches; the counters are the quiet script's round
+// trip percentiles in microseconds.
+void BM_InteractiveWhileSevenFlood(benchmark::State& st) {
+    constexpr std::size_t kFlooders = 7;
+    constexpr std::size_t kBatch = 4096;
+    const std::uint16_t port = servedWorld(8).server.actualPort();
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> flooded{0};
+    std::vector<std::thread> flooders;
+    const std::string batch = getBlockBatch(kBatch);
+    for (std::size_t i = 0; i < kFlooders; ++i) {
+        flooders.emplace_back([&] {
+            const SocketHandle s = connectTo(port);
+            while (!stop && pipelineBatch(s, batch, kBatch)) flooded += kBatch;
+            api::net::closeSocket(s);
+        });
+    }
+    // Let the flood build up before timing.
+    while (flooded < kFlooders * kBatch) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    const SocketHandle quiet = connectTo(port);
+    std::vector<double> roundTrips;
+    const std::uint64_t floodedBefore = flooded;
+    const auto started = Clock::now();
+    for (auto _ : st) {
+        const auto start = Clock::now();
+        const bool ok = api::net::sendAll(quiet, "world.getBlock(0,0,0)\n") && readLines(quiet, 1);
+        roundTrips.push_back(
+            std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        if (!ok) st.SkipWithError("API connection lost");
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const double floodRate = static_cast<double>(flooded - floodedBefore) / seconds;
+    stop = true;
+    for (auto& flooder : flooders) flooder.join();
+    api::net::closeSocket(quiet);
+
+    std::sort(roundTrips.begin(), roundTrips.end());
+    const auto percentile = [&](double p) {
+        if (roundTrips.empty()) return 0.0;
+        const auto at = static_cast<std::size_t>(p * static_cast<double>(roundTrips.size() - 1));
+        return roundTrips[at];
+    };
+    st.counters["p50_us"] = percentile(0.50);
+    st.counters["p99_us"] = percentile(0.99);
+    st.counters["max_us"] = roundTrips.empty() ? 0.0 : roundTrips.back();
+    st.counters["flood_per_s"] = floodRate;
+}
+BENCHMARK(BM_InteractiveWhileSevenFlood)->UseRealTime()->Iterations(20000);
+
+// Scripts that each connect, ask one query and close, one after another.
+void BM_FiveThousandConnectionsInARow(benchmark::State& st) {
+    constexpr int kConnections = 5000;
+    const std::uint16_t port = servedWorld(4).server.actualPort();
+    for (auto _ : st) {
+        for (int i = 0; i < kConnections; ++i) {
+            const SocketHandle s = connectTo(port);
+            const bool ok = s != api::net::kInvalidSocket &&
+                            api::net::sendAll(s, "world.getPlayerIds()\n") && readLines(s, 1);
+            if (s != api::net::kInvalidSocket) api::net::closeSocket(s);
+            if (!ok) {
+                st.SkipWithError("connection failed");
+                break;
+            }
+        }
+    }
+    st.SetItemsProcessed(static_cast<std::int64_t>(st.iterations() * kConnections));
+}
+// Few iterations: every connection leaves a port in TIME_WAIT for a minute.
+BENCHMARK(BM_FiveThousandConnectionsInARow)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+
+#if defined(__linux__) && defined(BRIX_PROGRAM_PATH)
+
+// The resident memory of a process in bytes, from /proc.
+std::optional<double> residentBytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            double kib = 0;
+            status >> kib;
+            return kib * 1024.0;
+        }
+        std::getline(status, key);
+    }
+    return std::nullopt;
+}
+
+// The headless program's memory before and after two million chat lines of
+// 80 bytes from one script; the counter is the growth in MB.
+void BM_ChatFloodMemory(benchmark::State& st) {
+    constexpr std::size_t kLines = 2'000'000;
+    constexpr std::size_t kBatchLines = 10'000;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "brix-bench-chat";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path out = dir / "stdout.txt";
+    for (auto _ : st) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        std::string program = BRIX_PROGRAM_PATH;
+        std::string headless = "--headless", portFlag = "--port", zero = "0";
+        std::string worldFlag = "--world", world = (dir / "none.brixworld").string();
+        char* argv[] = {program.data(),   headless.data(), portFlag.data(), zero.data(),
+                        worldFlag.data(), world.data(),    nullptr};
+        pid_t pid = -1;
+        if (::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0) {
+            st.SkipWithError("could not start the program");
+            break;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+
+        std::uint16_t port = 0;
+        const std::string prefix = "BRIX API listening on port ";
+        for (int tries = 0; tries < 3000 && port == 0; ++tries) {
+            std::ifstream in(out);
+            std::string text((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+            const auto at = text.find(prefix);
+            if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
+                port = static_cast<std::uint16_t>(std::stoul(text.substr(at + prefix.size())));
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        const SocketHandle s = port == 0 ? api::net::kInvalidSocket : connectTo(port);
+        // 80 bytes of text per line, as a chatty script would post.
+        std::string batch;
+        for (std::size_t i = 0; i < kBatchLines; ++i) {
+            std::string text = "line " + std::to_string(i) + " ";
+            text.resize(80, 'x');
+            batch += "chat.post(" + text + ")\n";
+        }
+        // A first batch settles the buffers; the start is measured after it.
+        bool ok = s != api::net::kInvalidSocket && api::net::sendAll(s, batch) &&
+                  api::net::sendAll(s, "world.getPlayerIds()\n") && readLines(s, 1);
+        const auto before = residentBytes(pid);
+        for (std::size_t sent = 0; ok && sent < kLines; sent += kBatchLines) {
+            ok = api::net::sendAll(s, batch);
+        }
+        ok = ok && api::net::sendAll(s, "world.getPlayerIds()\n") && readLines(s, 1);
+        const auto after = residentBytes(pid);
+        if (s != api::net::kInvalidSocket) api::net::closeSocket(s);
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!ok || !before || !after) {
+            st.SkipWithError("chat flood failed");
+            break;
+        }
+        st.counters["start_MB"] = *before / 1e6;
+        st.counters["end_MB"] = *after / 1e6;
+        st.counters["growth_MB"] = (*after - *before) / 1e6;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+BENCHMARK(BM_ChatFloodMemory)->UseRealTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+#endif
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The program's API port as scripts meet it: how many are served at once,
+// which addresses it listens on, and that no script can keep the program
+// from ending.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ProgramRunner.h"
+#include "api/ApiTestSupport.h"
+#include "api/Socket.h"
+
+namespace brix::app {
+namespace {
+
+using api::testing::exchange;
+using api::testing::TestClient;
+using testing::RunningProgram;
+using testing::TempDir;
+using namespace std::chrono_literals;
+
+// A script that keeps sending requests without ever reading a reply must
+// not keep SIGTERM from ending the program: the world is saved and the
+// process exits while the script is still connected.
+TEST(ApiServing, TermEndsTheRunWhileAScriptSendsWithoutReading) {
+    TempDir dir;
+    const std::string world = (dir.path() / "world.brixworld").string();
+    RunningProgram program({"--headless", "--port", "0", "--seed", "3", "--world", world},
+                           dir.path());
+    const auto port = program.waitForListeningPort();
+    ASSERT_TRUE(port.has_value()) << program.standardError();
+
+    // Replies several times longer than their requests fill the way back
+    // long before the requests fill the way in: the server has to hold them.
+    TestClient script(*port);
+    const auto position = exchange(
+        script,
+        "player.setPos(0.1234567890123,-1.1234567890123,2.1234567890123)\nplayer.getPos()\n", 1);
+    ASSERT_EQ(position.size(), 1u);
+    ASSERT_GE(position[0].size(), 3 * std::string("player.getPos()\n").size());
+    EXPECT_GT(script.sendUntilStalled("player.getPos()\n", 500ms), 1000u);
+
+    program.sendSignal(SIGTERM);
+    // The bound only turns a hang into a failure.
+    EXPECT_EQ(program.waitForExit(std::chrono::seconds(30)), 0) << program.standardError();
+    EXPECT_TRUE(script.waitForClose());
+    EXPECT_TRUE(std::filesystem::exists(world));
+}
+
+// --clients N serves N scripts side by side; the one after them waits with
+// its bytes unread. Without the option one script is served at a time.
+TEST(ApiServing, ClientsOptionSetsHowManyScriptsAreServedAtOnce) {
+    for (const int limit : {0, 1, 3}) {
+        SCOPED_TRACE("--clients " + std::to_string(limit));
+        TempDir dir;
+        std::vector<std::string> args{"--headless", "--port", "0"};
+        if (limit > 0) args.insert(args.end(), {"--clients", std::to_string(limit)});
+        RunningProgram program(args, dir.path());
+        const auto port = program.waitForListeningPort();
+        ASSERT_TRUE(port.has_value()) << program.standardError();
+
+        const int served = limit == 0 ? 1 : limit;
+        std::vector<std::unique_ptr<TestClient>> scripts;
+        for (int i = 0; i < served; ++i) {
+            scripts.push_back(std::make_unique<TestClient>(*port));
+            EXPECT_EQ(exchange(*scripts.back(), "world.getPlayerIds()\n", 1),
+                      std::vector<std::string>{"0"});
+        }
+        TestClient next(*port);
+        ASSERT_TRUE(next.send("world.getPlayerIds()\n"));
+        EXPECT_EQ(next.unreadBytes(300ms), "");
+        scripts.front()->close();
+        EXPECT_EQ(next.readLine(), "0");
+
+        program.sendSignal(SIGTERM);
+        EXPECT_EQ(program.waitForExit(std::chrono::seconds(30)), 0);
+    }
+}
+
+// --bind 127.0.0.1 keeps the API to this machine's loopback address; by
+// default every local address reaches it (127.0.0.2 stands for another
+// interface: it is local, but not the loopback address bound to).
+TEST(ApiServing, BindAddressLimitsWhereScriptsCanConnectFrom) {
+    struct Case {
+        std::vector<std::string> bind;
+        bool otherAddressConnects;
+    };
+    for (const Case& c : {Case{{}, true}, Case{{"--bind", "127.0.0.1"}, false},
+                          Case{{"--bind", "0.0.0.0"}, true}}) {
+        SCOPED_TRACE(c.bind.empty() ? "default" : c.bind[1]);
+        TempDir dir;
+        std::vector<std::string> args{"--headless", "--port", "0", "--clients", "2"};
+        args.insert(args.end(), c.bind.begin(), c.bind.end());
+        RunningProgram program(args, dir.path());
+        const auto port = program.waitForListeningPort();
+        ASSERT_TRUE(port.has_value()) << program.standardError();
+
+        TestClient loopback(*port);
+        EXPECT_EQ(exchange(loopback, "world.getPlayerIds()\n", 1), std::vector<std::string>{"0"});
+        const api::net::SocketHandle other =
+            api::net::connectTo(api::Ipv4Address{{127, 0, 0, 2}}, *port);
+        EXPECT_EQ(other != api::net::kInvalidSocket, c.otherAddressConnects);
+        if (other != api::net::kInvalidSocket) api::net::closeSocket(other);
+
+        program.sendSignal(SIGTERM);
+        EXPECT_EQ(program.waitForExit(std::chrono::seconds(30)), 0);
+    }
+}
+
+// An address that is not this machine's cannot be listened on: the start-up
+// message, then the system's reason.
+TEST(ApiServing, BindAddressOfAnotherMachineEndsTheRunWithCodeOne) {
+    TempDir dir;
+    // 192.0.2.0/24 is reserved for documentation and never a local address.
+    RunningProgram program({"--headless", "--port", "0", "--bind", "192.0.2.1"}, dir.path());
+    EXPECT_EQ(program.waitForExit(), 1);
+    EXPECT_EQ(program.standardError(),
+              "Failed to start BRIX API server on port 0.\nCannot assign requested address\n");
+    EXPECT_EQ(program.standardOutput(), "");
+}
+
+}  // namespace
+}  // namespace brix::app
