@@ -1,9 +1,11 @@
 // Windows Sockets 2 provides the calls of api/Socket.h on Windows.
 #ifdef _WIN32
 
-#include <windows.h>
+// winsock2.h must come before windows.h.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
+#include <windows.h>
 
 #include <algorithm>
 #include <climits>
@@ -40,21 +42,30 @@ void keepFromChildren(SOCKET socket) {
     ::SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);
 }
 
+// Windows Sockets is started once for the whole process and never cleaned
+// up: a socket opened by any thread (a client in a test, a benchmark) needs
+// it, and a clean-up while another thread still holds sockets would break
+// them. The system releases it when the process ends.
+bool socketsStarted() {
+    static const bool started = [] {
+        WSADATA data{};
+        if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
+        if (LOBYTE(data.wVersion) != 2 || HIBYTE(data.wVersion) != 2) {
+            ::WSACleanup();
+            return false;
+        }
+        return true;
+    }();
+    return started;
+}
+
 }  // namespace
 
 bool startSocketLibrary() {
-    WSADATA data{};
-    if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
-    if (LOBYTE(data.wVersion) != 2 || HIBYTE(data.wVersion) != 2) {
-        ::WSACleanup();
-        return false;
-    }
-    return true;
+    return socketsStarted();
 }
 
-void stopSocketLibrary() {
-    ::WSACleanup();
-}
+void stopSocketLibrary() {}
 
 std::string lastErrorText() {
     const int code = ::WSAGetLastError();
@@ -81,6 +92,7 @@ std::string lastErrorText() {
 }
 
 SocketHandle openTcpSocket() {
+    if (!socketsStarted()) return kInvalidSocket;
     const SOCKET s = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
                                   WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     if (s == INVALID_SOCKET) return kInvalidSocket;
