@@ -67,8 +67,42 @@ bool startSocketLibrary() {
 
 void stopSocketLibrary() {}
 
+namespace {
+
+// The common failures in the words POSIX systems use, so that a user reads
+// the same reason everywhere ("Address already in use"); the rest in the
+// system's own words.
+const char* commonErrorText(int code) {
+    switch (code) {
+        case WSAEADDRINUSE:
+            return "Address already in use";
+        case WSAEADDRNOTAVAIL:
+            return "Cannot assign requested address";
+        case WSAEACCES:
+            return "Permission denied";
+        case WSAECONNREFUSED:
+            return "Connection refused";
+        case WSAECONNRESET:
+            return "Connection reset by peer";
+        case WSAEMFILE:
+            return "Too many open files";
+        case WSAENOBUFS:
+            return "No buffer space available";
+        case WSAENETDOWN:
+            return "Network is down";
+        case WSASYSNOTREADY:
+        case WSANOTINITIALISED:
+            return "Windows Sockets is not available";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
 std::string lastErrorText() {
     const int code = ::WSAGetLastError();
+    if (const char* common = commonErrorText(code)) return common;
     wchar_t* text = nullptr;
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

@@ -29,8 +29,37 @@ FileHandle fileOf(HANDLE handle) {
     return reinterpret_cast<FileHandle>(handle);
 }
 
+// The common failures as the portable error codes, so that the reason a
+// user reads is the same on every system ("No such file or directory"); the
+// rest keep the system's own text.
+std::error_code errorFromCode(DWORD code) {
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+            return std::make_error_code(std::errc::no_such_file_or_directory);
+        case ERROR_ACCESS_DENIED:
+            return std::make_error_code(std::errc::permission_denied);
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return std::make_error_code(std::errc::no_space_on_device);
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return std::make_error_code(std::errc::file_exists);
+        case ERROR_WRITE_PROTECT:
+            return std::make_error_code(std::errc::read_only_file_system);
+        case ERROR_FILENAME_EXCED_RANGE:
+            return std::make_error_code(std::errc::filename_too_long);
+        case ERROR_DIRECTORY:
+            return std::make_error_code(std::errc::not_a_directory);
+        default:
+            return {static_cast<int>(code), std::system_category()};
+    }
+}
+
 std::error_code lastError() {
-    return {static_cast<int>(::GetLastError()), std::system_category()};
+    return errorFromCode(::GetLastError());
 }
 
 DWORD clampToDword(std::size_t count) {
@@ -95,9 +124,7 @@ FileHandle createNew(const fs::path& path, std::error_code& error) {
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD code = ::GetLastError();
-        error = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS
-                    ? std::make_error_code(std::errc::file_exists)
-                    : std::error_code(static_cast<int>(code), std::system_category());
+        error = errorFromCode(code);
         return kNoFile;
     }
     return fileOf(handle);
@@ -158,7 +185,7 @@ bool replaceFile(const fs::path& source, const fs::path& target, std::error_code
         }
         const DWORD code = ::GetLastError();
         if (!isTransient(code) || attempt == std::size(kReplaceRetryDelaysMs)) {
-            error = std::error_code(static_cast<int>(code), std::system_category());
+            error = errorFromCode(code);
             return false;
         }
         ::Sleep(kReplaceRetryDelaysMs[attempt]);
