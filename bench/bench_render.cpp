@@ -1,14 +1,17 @@
 // Frame rate of the software renderer over the generated world of seed 42,
 // seen from the spawn column at eye height, at the client's 848 x 480 with
 // chunk radius 1; and the same frame split into its meshing, projection and
-// rasterizing parts. The frame and the meshing run in both looks (look 0
-// classic, 1 clear): the clear look must cost no more than the classic one.
+// rasterizing parts, and the frame as the client draws it. The frame and the
+// meshing run in both looks (look 0 classic, 1 clear): the clear look must
+// cost no more than the classic one.
 
 #include <benchmark/benchmark.h>
 
 #include <limits>
 
 #include "game/GameState.h"
+#include "render/ChunkMeshCache.h"
+#include "render/FrameDrawer.h"
 #include "render/SoftwareRenderer.h"
 
 namespace {
@@ -49,6 +52,33 @@ void BM_RenderFrame(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderFrame)
+    ->ArgNames({"view", "threads", "look"})
+    ->ArgsProduct({{0, 1, 2}, {1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The frame as the client draws it: worker threads that live for the whole
+// run, meshes kept from frame to frame (nothing changes here, so after the
+// first frame none is rebuilt) and the same frame target every time.
+void BM_DrawFrame(benchmark::State& state) {
+    const auto camera = spawnCamera(static_cast<int>(state.range(0)));
+    render::WorkerPool pool(static_cast<int>(state.range(1)));
+    const auto look = static_cast<render::Look>(state.range(2));
+    render::ChunkMeshCache cache;
+    render::FrameDrawer drawer;
+    render::FrameTarget target;
+    target.resize(kWidth, kHeight);
+    for (auto _ : state) {
+        cache.snapshot(
+            spawnWorld().world(),
+            [](ChunkPos column) { return spawnWorld().columnVersion(column); }, camera, 1);
+        drawer.draw(pool, target, cache.meshes(pool, look), camera, {}, look);
+        benchmark::DoNotOptimize(target.image().pixels.data());
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DrawFrame)
     ->ArgNames({"view", "threads", "look"})
     ->ArgsProduct({{0, 1, 2}, {1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond)

@@ -41,6 +41,16 @@ constexpr std::size_t kMaxUnsentBytes = std::size_t{4} << 20;
 constexpr std::size_t kCommandsPerTurn = 512;
 constexpr std::chrono::microseconds kTurnTime{1000};
 constexpr std::size_t kCommandsPerClockRead = 8;
+// Lines taken from one connection before the next one's turn: a few at a
+// time keep a script's bytes in the cache, and a quiet script still waits
+// for only a few lines of each busy one.
+constexpr std::size_t kLinesPerVisit = 16;
+// Replies of a connection that still has requests waiting go out once this
+// many have gathered: a pipelining script takes them in big pieces, and the
+// server spends its time on commands rather than on one send per turn for
+// every connection. A script that waits for its replies gets them as soon as
+// its input runs dry.
+constexpr std::size_t kGatheredReplyBytes = 32 * 1024;
 // A reply buffer that grew large for a burst is given back once drained.
 constexpr std::size_t kKeptOutputCapacity = 64 * 1024;
 constexpr std::chrono::milliseconds kOutOfResourcesPause{10};
@@ -72,6 +82,11 @@ struct Connection {
     // A complete request is waiting and its reply would have room.
     bool canRun() const { return !broken && !needsInput && belowOutputCap(); }
     bool wantsInput() const { return !broken && !inputEnded && needsInput && belowOutputCap(); }
+    // Replies are due: the script may be waiting for them, or enough have
+    // gathered to be worth a send.
+    bool wantsFlush() const {
+        return unsent() > 0 && (needsInput || unsent() >= kGatheredReplyBytes);
+    }
     // Nothing more will come in, every request has run and every reply has gone.
     bool finished() const { return broken || (inputEnded && needsInput && unsent() == 0); }
 
@@ -115,7 +130,9 @@ private:
         }
         if (listening_ && entries_[1].readable) acceptConnections();
         runRequests();
-        for (const auto& connection : connections_) flush(*connection);
+        for (const auto& connection : connections_) {
+            if (connection->wantsFlush()) flush(*connection);
+        }
         closeFinished();
     }
 
@@ -134,7 +151,7 @@ private:
         firstConnectionEntry_ = entries_.size();
         for (const auto& connection : connections_) {
             entries_.push_back(
-                {connection->socket, connection->wantsInput(), connection->unsent() > 0});
+                {connection->socket, connection->wantsInput(), connection->wantsFlush()});
         }
 
         std::chrono::milliseconds timeout{-1};
@@ -163,7 +180,7 @@ private:
         // A hang-up or error is reported whatever was asked; the receive or
         // send that follows finds out what it means for this connection.
         if ((entry.readable || entry.broken) && connection.wantsInput()) receive(connection);
-        if ((entry.writable || entry.broken) && connection.unsent() > 0) flush(connection);
+        if ((entry.writable || entry.broken) && connection.wantsFlush()) flush(connection);
     }
 
     void acceptConnections() {
@@ -213,8 +230,8 @@ private:
         }
     }
 
-    // Takes one line from each connection in turn, so a script that floods
-    // the server cannot starve one that asks now and then.
+    // Takes a few lines from each connection in turn, so a script that
+    // floods the server cannot starve one that asks now and then.
     void runRequests() {
         const auto turnEnds = Clock::now() + kTurnTime;
         std::size_t budget = kCommandsPerTurn;
@@ -224,11 +241,15 @@ private:
             progress = false;
             for (std::size_t k = 0; k < count && budget > 0; ++k) {
                 Connection& connection = *connections_[(firstInTurn_ + k) % count];
-                if (!connection.canRun()) continue;
-                progress = true;
-                if (!runNextLine(connection)) continue;
-                --budget;
-                if (budget % kCommandsPerClockRead == 0 && Clock::now() >= turnEnds) budget = 0;
+                for (std::size_t taken = 0; taken < kLinesPerVisit && budget > 0; ++taken) {
+                    if (!connection.canRun()) break;
+                    progress = true;
+                    if (!runNextLine(connection)) break;
+                    --budget;
+                    if (budget % kCommandsPerClockRead == 0 && Clock::now() >= turnEnds) {
+                        budget = 0;
+                    }
+                }
             }
         }
         if (count > 0) firstInTurn_ = (firstInTurn_ + 1) % count;

@@ -1,5 +1,6 @@
 #include "api/RequestSyntax.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,8 @@ std::optional<Command> parseCommand(std::string_view line) {
         command.args.emplace_back(trimApiSpace(inner));
         return command;
     }
+    // One allocation for the argument list, not one per doubling.
+    command.args.reserve(static_cast<std::size_t>(std::count(inner.begin(), inner.end(), ',')) + 1);
     std::size_t start = 0;
     while (true) {
         const std::size_t comma = inner.find(',', start);

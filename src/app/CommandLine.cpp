@@ -34,6 +34,8 @@ void printUsage(std::ostream& out, const std::string& program) {
            "level.dat metadata)\n"
         << "  --seed <0-4294967295> Seed used when creating a new world\n"
         << "  --assets <path>       Local Brixland Kite asset directory (never downloaded)\n"
+        << "  --view-distance <0-8> Chunk columns drawn around the player (default: 1)\n"
+        << "  --max-fps <0-1000>    Frame rate cap, 0 for none (default: the display's rate)\n"
         << "  --clients <1-64>      Scripts served side by side (default: 1)\n"
         << "  --bind <address>      IPv4 address the API listens on (default: 0.0.0.0, all "
            "interfaces)\n"
@@ -81,6 +83,22 @@ CommandLineResult parseCommandLine(const std::string& program, const std::vector
                 return exitWith(kExitCommandLineError);
             }
             options.assetsPath = storage::pathFromText(args[++i]);
+        } else if (arg == "--view-distance") {
+            const auto value = hasValue ? parseUnsigned32(args[i + 1]) : std::nullopt;
+            if (!value || *value > static_cast<std::uint32_t>(kMaxViewDistance)) {
+                err << "Invalid --view-distance value. Expected an integer from 0 to 8.\n";
+                return exitWith(kExitCommandLineError);
+            }
+            options.viewDistance = static_cast<std::int32_t>(*value);
+            ++i;
+        } else if (arg == "--max-fps") {
+            const auto value = hasValue ? parseUnsigned32(args[i + 1]) : std::nullopt;
+            if (!value || *value > static_cast<std::uint32_t>(kMaxFpsLimit)) {
+                err << "Invalid --max-fps value. Expected an integer from 0 to 1000.\n";
+                return exitWith(kExitCommandLineError);
+            }
+            options.maxFps = static_cast<std::int32_t>(*value);
+            ++i;
         } else if (arg == "--clients") {
             const auto value = hasValue ? parseUnsigned32(args[i + 1]) : std::nullopt;
             if (!value || *value < 1 || *value > api::kMaxClientsLimit) {

@@ -18,11 +18,18 @@ struct CommandLineOptions {
     std::filesystem::path worldPath = "world.brixworld";
     std::optional<std::uint32_t> seed;
     std::optional<std::filesystem::path> assetsPath;
+    // Window only: chunk columns drawn around the camera's, and the frame
+    // rate cap (0: none; absent: the display's refresh rate).
+    std::int32_t viewDistance = 1;
+    std::optional<std::int32_t> maxFps;
     // API connections served side by side (1 to 64).
     std::size_t clients = 1;
     api::Ipv4Address bindAddress = api::kAllInterfaces;
     render::Look look = render::Look::Classic;
 };
+
+inline constexpr std::int32_t kMaxViewDistance = 8;
+inline constexpr std::int32_t kMaxFpsLimit = 1000;
 
 // Either the options to run with, or the exit code to end with at once
 // (0 after the help text, 2 after a command-line error).

@@ -10,6 +10,8 @@ int runWindowed(game::GameState& state, std::mutex& stateMutex, const CommandLin
     config.worldPath = options.worldPath;
     config.seed = options.seed;
     config.assetsPath = options.assetsPath;
+    config.viewDistance = options.viewDistance;
+    config.maxFps = options.maxFps;
     config.look = options.look;
     config.stopRequested = stopRequested;
     client::Client client(state, stateMutex, std::move(config));

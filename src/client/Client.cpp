@@ -11,6 +11,7 @@
 #include "client/BlockTargeting.h"
 #include "client/CameraPlacement.h"
 #include "client/ChatForwarding.h"
+#include "client/DebugOverlay.h"
 #include "client/Hotbar.h"
 #include "client/HudDrawing.h"
 #include "client/HudLayout.h"
@@ -29,9 +30,8 @@ namespace {
 constexpr double kMaxFrameStep = 0.05;              // seconds
 constexpr double kMouseLookFactor = 0.0025;         // radians per pixel
 constexpr double kPitchLimit = 1.4451326206513049;  // 0.46 pi, just short of straight up
-constexpr std::int32_t kChunkRadius = 1;            // a 3 x 3 square of chunk columns
-constexpr double kMessageWindow = 10.0;             // seconds a message line stays visible
-constexpr std::size_t kMaxMessageRows = 10;         // rows of text above the hotbar
+// Displays that do not tell their refresh rate are paced as this.
+constexpr float kFallbackRefreshRate = 60.0f;
 
 }  // namespace
 
@@ -41,6 +41,8 @@ Client::Client(game::GameState& state, std::mutex& stateMutex, ClientConfig conf
       worldPath_(std::move(config.worldPath)),
       seed_(config.seed),
       assetsPath_(std::move(config.assetsPath)),
+      viewDistance_(config.viewDistance),
+      maxFps_(config.maxFps),
       stopRequested_(std::move(config.stopRequested)),
       look_(config.look) {}
 
@@ -49,19 +51,25 @@ int Client::run() {
     if (!startUp(failureCode)) return failureCode;
 
     for (;;) {
-        const std::uint64_t now = SDL_GetTicks();
+        const std::uint64_t startNs = SDL_GetTicksNS();
+        const std::uint64_t now = startNs / 1'000'000;
         frameTicks_ = now;
         const double dt =
             std::clamp(static_cast<double>(now - lastTicks_) / 1000.0, 0.0, kMaxFrameStep);
         SDL_Event event;
-        while (SDL_PollEvent(&event)) handleEvent(event);
+        bool anyEvent = false;
+        while (SDL_PollEvent(&event)) {
+            anyEvent = true;
+            handleEvent(event);
+        }
         // A stop signal ends the window like its close button.
         if (stopRequested_ && stopRequested_()) running_ = false;
-        drawFrame(now, dt);
+        const bool drew = drawFrame(now, dt, anyEvent);
+        if (drew) frameStats_.record(startNs, SDL_GetTicksNS());
         if (audioAvailable_) sounds_.pruneFinished();
-        SDL_Delay(1);
         if (!running_) break;
         lastTicks_ = now;
+        waitForNextFrame(startNs, drew);
     }
     return shutDown() ? 0 : kExitWorldNotSaved;
 }
@@ -104,6 +112,8 @@ bool Client::startUp(int& failureCode) {
     }
 
     setUpAssets();
+    setUpPacing();
+    gameFrame_.emplace(render::WorkerPool::defaultThreads(), viewDistance_);
     screen_ = ScreenState();
     yaw_ = 0.0;
     pitch_ = -0.18;
@@ -126,6 +136,52 @@ void Client::setUpAssets() {
     } else if (assetsPath_) {
         std::cerr << "Asset directory is not readable: " << assetsPath_->string()
                   << "; using project-owned fallbacks.\n";
+    }
+}
+
+void Client::setUpPacing() {
+    if (maxFps_) {
+        // An explicit rate, or none at all: the display must not slow it.
+        SDL_SetRenderVSync(renderer_, 0);
+        pacer_ = FramePacer(static_cast<double>(*maxFps_));
+        return;
+    }
+    // Wait for the display where it can be waited for. A display that
+    // cannot (a virtual one, for example) accepts or refuses vsync without
+    // waiting, so frames are also held to its refresh rate by sleeping; where
+    // vsync works, presenting already waited and the sleep is empty.
+    SDL_SetRenderVSync(renderer_, 1);
+    float refreshRate = 0.0f;
+    if (const SDL_DisplayMode* mode = SDL_GetCurrentDisplayMode(SDL_GetDisplayForWindow(window_))) {
+        refreshRate = mode->refresh_rate;
+    }
+    if (!(refreshRate > 0.0f)) refreshRate = kFallbackRefreshRate;
+    pacer_ = FramePacer(static_cast<double>(refreshRate));
+}
+
+void Client::waitForNextFrame(std::uint64_t frameStartNs, bool drew) {
+    // Unpaced, an idle frame still waits a little, so that standing still
+    // does not poll the game state at full speed.
+    constexpr std::uint64_t kIdleWaitNs = 4'000'000;
+    std::uint64_t deadline = pacer_.nextStart(frameStartNs);
+    if (!drew) deadline = std::max(deadline, frameStartNs + kIdleWaitNs);
+    for (;;) {
+        const std::uint64_t nowNs = SDL_GetTicksNS();
+        if (nowNs >= deadline) return;
+        const std::uint64_t left = deadline - nowNs;
+        if (drew) {
+            // Input is handled at the next frame; waking early for it would
+            // break the cap while the mouse moves.
+            SDL_DelayNS(left);
+            return;
+        }
+        // Nothing drawn: input wakes the loop at once.
+        if (left >= 1'000'000) {
+            if (SDL_WaitEventTimeout(nullptr, static_cast<Sint32>(left / 1'000'000))) return;
+        } else {
+            SDL_DelayNS(left);
+            return;
+        }
     }
 }
 
@@ -207,7 +263,13 @@ void Client::handleEvent(const SDL_Event& event) {
             running_ = false;
             break;
         case SDL_EVENT_KEY_DOWN:
-            if (!event.key.repeat) handleKey(event.key.scancode);
+            if (event.key.repeat) break;
+            // The frame overlay is a developer's aid, outside the key table.
+            if (event.key.scancode == SDL_SCANCODE_F3 && screen_.value() == ScreenState::Playing) {
+                overlayShown_ = !overlayShown_;
+                break;
+            }
+            handleKey(event.key.scancode);
             break;
         case SDL_EVENT_MOUSE_MOTION:
             if (screen_.value() == ScreenState::Playing) {
@@ -325,59 +387,67 @@ void Client::refreshWindow() {
     SDL_SetWindowTitle(window_, windowTitle(screen));
 }
 
-void Client::drawFrame(std::uint64_t now, double dt) {
-    if (screen_.value() == ScreenState::Playing) {
-        gameFrame(now, dt);
-    } else {
-        menuFrame();
-    }
+bool Client::drawFrame(std::uint64_t now, double dt, bool force) {
+    const ScreenState::Value screen = screen_.value();
+    // The window shows another screen than last time: draw it whatever else.
+    if (drawnScreen_ != screen) force = true;
+    const bool drew = screen == ScreenState::Playing ? gameFrame(now, dt, force) : menuFrame(force);
+    if (drew) drawnScreen_ = screen;
+    return drew;
 }
 
-void Client::gameFrame(std::uint64_t now, double dt) {
+bool Client::gameFrame(std::uint64_t now, double dt, bool force) {
     const Vec3 displacement =
         movementDisplacement(movementKeysFromKeyboard(SDL_GetKeyboardState(nullptr)), yaw_, dt);
-    render::Framebuffer framebuffer;
-    HudLayout layout;
-    HotbarSwatches swatches;
-    std::vector<std::string> lines;
     {
+        // Only the move, the ray and copying what the frame needs hold the
+        // lock; scripts' requests run while the world is drawn below.
         std::lock_guard lock(stateMutex_);
-        state_.movePlayer(displacement);
-        const render::Camera camera = computeCamera(state_, yaw_, pitch_);
-        const BlockTarget target = raycastBlock(state_, camera, kReach);
-        render::BlockSelection selection;
-        if (target.hit) selection = {target.block, true};
-        framebuffer = render::renderFrame(state_.world(), camera, kFrameWidth, kFrameHeight,
-                                          kChunkRadius, selection, look_);
-        const double t = static_cast<double>(now) / 1000.0;
-        layout = layoutHud(kFrameWidth, kFrameHeight, state_.selectedHotbarSlot());
-        swatches = hotbarSwatches(state_, look_);
-        forwardChat(state_.chatMessages(), state_.chatPostedCount(), forwardedChatCount_,
-                    messageLog_, t);
-        lines = messageLog_.visible(t, kMessageWindow);
+        gameFrame_->update(state_,
+                           {displacement, yaw_, pitch_, static_cast<double>(now) / 1000.0, look_},
+                           messageLog_, forwardedChatCount_);
     }
-    // Upload only a frame of the texture's exact size.
-    if (framebuffer.width == kFrameWidth && framebuffer.height == kFrameHeight &&
-        framebuffer.pixels.size() == static_cast<std::size_t>(kFrameWidth) * kFrameHeight * 4) {
-        SDL_UpdateTexture(texture_, nullptr, framebuffer.pixels.data(), kFrameWidth * 4);
-    }
-    SDL_RenderTexture(renderer_, texture_, nullptr, nullptr);
-    drawHud(renderer_, layout, swatches, wrapMessageRows(lines, kMessageColumns, kMaxMessageRows));
+    if (!force && !gameFrame_->changedSinceDrawn()) return false;
+    gameFrame_->draw();
+    gameFrame_->show(renderer_, texture_);
+    if (overlayShown_) drawOverlay();
     SDL_RenderPresent(renderer_);
+    return true;
 }
 
-void Client::menuFrame() {
+void Client::drawOverlay() const {
+    const GameView& view = gameFrame_->view();
+    const std::uint64_t nowNs = SDL_GetTicksNS();
+    OverlayFigures figures;
+    figures.framesPerSecond = frameStats_.framesPerSecond(nowNs);
+    figures.frameMs = frameStats_.meanFrameMs(nowNs);
+    figures.position = view.scriptPosition;
+    figures.yaw = yaw_;
+    figures.pitch = pitch_;
+    figures.hasTarget = view.target.hit;
+    figures.targetBlock = view.targetBlock;
+    figures.targetPosition = {
+        static_cast<double>(view.target.block.x) - static_cast<double>(view.spawn.x),
+        static_cast<double>(view.target.block.y) - static_cast<double>(view.spawn.y),
+        static_cast<double>(view.target.block.z) - static_cast<double>(view.spawn.z)};
+    client::drawOverlay(renderer_, overlayLines(figures));
+}
+
+bool Client::menuFrame(bool force) {
     bool generated = false;
     {
         std::lock_guard lock(stateMutex_);
         generated = state_.isGenerated();
     }
+    if (!force && generated == drawnGenerated_) return false;
+    drawnGenerated_ = generated;
     if (screen_.value() == ScreenState::Title) {
         drawTitleScreen(renderer_, generated);
     } else {
         drawPauseScreen(renderer_);
     }
     SDL_RenderPresent(renderer_);
+    return true;
 }
 
 }  // namespace brix::client

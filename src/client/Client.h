@@ -11,6 +11,8 @@
 
 #include "client/ClientAssetSource.h"
 #include "client/ClientConfig.h"
+#include "client/FramePacing.h"
+#include "client/GameFrame.h"
 #include "client/Hotbar.h"
 #include "client/KeyTable.h"
 #include "client/MessageLog.h"
@@ -69,9 +71,15 @@ private:
     void blockAction(Uint8 button);
     void refreshWindow();
 
-    void drawFrame(std::uint64_t now, double dt);
-    void gameFrame(std::uint64_t now, double dt);
-    void menuFrame();
+    void setUpPacing();
+    // Each returns whether it drew; nothing is drawn when nothing changed
+    // since the last frame and force is false.
+    bool drawFrame(std::uint64_t now, double dt, bool force);
+    bool gameFrame(std::uint64_t now, double dt, bool force);
+    bool menuFrame(bool force);
+    void drawOverlay() const;
+    // Sleeps until the next frame is due (sooner on input when idle).
+    void waitForNextFrame(std::uint64_t frameStartNs, bool drew);
 
     // Seconds since SDL start-up of the frame being handled, for log lines.
     double frameSeconds() const { return static_cast<double>(frameTicks_) / 1000.0; }
@@ -81,6 +89,8 @@ private:
     const std::filesystem::path worldPath_;
     const std::optional<std::uint32_t> seed_;
     const std::optional<std::filesystem::path> assetsPath_;
+    const std::int32_t viewDistance_;
+    const std::optional<std::int32_t> maxFps_;
     const std::function<bool()> stopRequested_;
 
     SDL_Window* window_ = nullptr;
@@ -100,6 +110,14 @@ private:
     bool running_ = false;
     std::uint64_t lastTicks_ = 0;
     std::uint64_t frameTicks_ = 0;
+
+    std::optional<GameFrame> gameFrame_;
+    FramePacer pacer_;
+    FrameStats frameStats_;
+    bool overlayShown_ = false;
+    // What the window showed last, so unchanged frames are not drawn again.
+    std::optional<ScreenState::Value> drawnScreen_;
+    bool drawnGenerated_ = false;
 };
 
 }  // namespace brix::client

@@ -17,6 +17,11 @@ struct ClientConfig {
     std::optional<std::uint32_t> seed;
     // The local asset directory given with --assets.
     std::optional<std::filesystem::path> assetsPath;
+    // Chunk columns drawn around the camera's column.
+    std::int32_t viewDistance = 1;
+    // Frames per second at most; 0 draws as fast as it can. Absent: at the
+    // display's refresh rate.
+    std::optional<std::int32_t> maxFps;
     // The look the game starts in; F6 switches.
     render::Look look = render::Look::Classic;
     // Asked once per frame: true when the program has been told to stop

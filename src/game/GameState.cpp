@@ -77,10 +77,35 @@ GameState::CellWrite GameState::writeCell(std::int32_t x, std::int32_t y, std::i
 void GameState::relight(std::uint64_t chunkSetBefore, BlockPos boxMin, BlockPos boxMax) {
     // Light flows only through existing chunks, so a created or removed chunk
     // changes the paths everywhere: recompute everything then.
-    if (world_.chunkSetVersion() != chunkSetBefore)
+    if (world_.chunkSetVersion() != chunkSetBefore) {
         lightEngine_.rebuild(world_);
-    else
+        touchAllColumns();
+    } else {
         lightEngine_.update(world_, boxMin, boxMax);
+        // A light update changes no level further than block light reaches
+        // (14 cells) from the written cells; one more for the faces beside.
+        touchColumns(boxMin, boxMax, 15);
+    }
+}
+
+void GameState::touchColumns(BlockPos boxMin, BlockPos boxMax, std::int32_t margin) {
+    ++worldVersion_;
+    const ChunkPos low = world::chunkPosOf(boxMin.x - margin, boxMin.z - margin);
+    const ChunkPos high = world::chunkPosOf(boxMax.x + margin, boxMax.z + margin);
+    for (std::int32_t x = low.x; x <= high.x; ++x)
+        for (std::int32_t z = low.z; z <= high.z; ++z) columnVersions_[{x, z}] = worldVersion_;
+}
+
+void GameState::touchAllColumns() {
+    ++worldVersion_;
+    allColumnsVersion_ = worldVersion_;
+    columnVersions_.clear();
+}
+
+std::uint64_t GameState::columnVersion(ChunkPos column) const {
+    const auto found = columnVersions_.find(column);
+    return found == columnVersions_.end() ? allColumnsVersion_
+                                          : std::max(found->second, allColumnsVersion_);
 }
 
 void GameState::setBlock(std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t id,
@@ -90,6 +115,8 @@ void GameState::setBlock(std::int32_t x, std::int32_t y, std::int32_t z, std::in
     const CellWrite write = writeCell(x, y, z, {id, data});
     if (write.changed && (write.lightChanged || world_.chunkSetVersion() != chunkSetBefore))
         relight(chunkSetBefore, {x, y, z}, {x, y, z});
+    else if (write.changed)
+        touchColumns({x, y, z}, {x, y, z}, 1);  // the faces of the cells beside it
 }
 
 void GameState::setBlocks(std::int32_t x1, std::int32_t y1, std::int32_t z1, std::int32_t x2,
@@ -112,6 +139,8 @@ void GameState::setBlocks(std::int32_t x1, std::int32_t y1, std::int32_t z1, std
     }
     if (changed && (lightChanged || world_.chunkSetVersion() != chunkSetBefore))
         relight(chunkSetBefore, {minX, minY, minZ}, {maxX, maxY, maxZ});
+    else if (changed)
+        touchColumns({minX, minY, minZ}, {maxX, maxY, maxZ}, 1);
 }
 
 std::int32_t GameState::getHeight(std::int32_t x, std::int32_t z) const {
@@ -131,6 +160,7 @@ void GameState::restoreCheckpoint() {
     player_.setOnGround(false);
     changes_ = checkpoint_->changes;
     lightEngine_.rebuild(world_);
+    touchAllColumns();
 }
 
 void GameState::setWorldSetting(const std::string& name, bool value) {
@@ -184,6 +214,7 @@ void GameState::newWorld(std::uint32_t seed) {
     generated_ = true;
     world::generateWorld(world_, seed);
     lightEngine_.rebuild(world_);
+    touchAllColumns();
     changes_.clear();
     checkpoint_.reset();
     player_.inventory().reset();

@@ -87,6 +87,15 @@ public:
     bool readNativeWorld(std::istream& in, std::string* whyNot = nullptr);
     bool writeNativeWorld(std::ostream& out) const;
 
+    // What the renderer sees of a chunk column (its blocks and light, and
+    // the blocks beside it) can have changed only when this number changed.
+    std::uint64_t columnVersion(ChunkPos column) const;
+    // Grows with every change of a column version: equal values mean no
+    // block or light has changed in between.
+    std::uint64_t worldVersion() const { return worldVersion_; }
+    // Every column counts as changed (a load, a new world, a restore).
+    void touchAllColumns();
+
     static bool inGameArea(std::int32_t x, std::int32_t y, std::int32_t z) {
         return x >= 0 && x <= 255 && y >= 0 && y <= 127 && z >= 0 && z <= 255;
     }
@@ -109,6 +118,8 @@ private:
     // Brings the light up to date after writes inside the box; equal to a
     // full rebuild, but local unless a chunk was created or removed.
     void relight(std::uint64_t chunkSetBefore, BlockPos boxMin, BlockPos boxMax);
+    // Marks the columns within margin blocks of the box as changed.
+    void touchColumns(BlockPos boxMin, BlockPos boxMax, std::int32_t margin);
 
     std::uint32_t seed_ = 0;
     bool generated_ = false;
@@ -125,6 +136,11 @@ private:
     Vec3 cameraPos_{128.0, 64.0, 128.0};
     std::int32_t cameraTarget_ = 0;
     std::vector<BlockHit> blockHits_;
+    // Column versions: a column's is the larger of allColumnsVersion_ and
+    // its entry, so touching everything forgets the entries.
+    std::uint64_t worldVersion_ = 0;
+    std::uint64_t allColumnsVersion_ = 0;
+    std::unordered_map<ChunkPos, std::uint64_t, world::ChunkPosHash> columnVersions_;
     ChatHistory chat_;
 };
 

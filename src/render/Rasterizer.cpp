@@ -357,6 +357,16 @@ bool triangleTouchesScreen(const ScreenTriangle& triangle, std::int32_t width,
     return triangleBox(triangle, width, height, area, box);
 }
 
+bool triangleRows(const ScreenTriangle& triangle, std::int32_t width, std::int32_t height,
+                  std::int32_t& firstRow, std::int32_t& lastRow) {
+    float area = 0.0f;
+    PixelBox box{};
+    if (!triangleBox(triangle, width, height, area, box)) return false;
+    firstRow = box.minY;
+    lastRow = box.maxY;
+    return true;
+}
+
 void rasterizeTriangle(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
                        const ScreenTriangle& triangle, bool blend, bool depthWrite, Look look) {
     rasterizeTriangleRows(framebuffer, depthBuffer, triangle, blend, depthWrite, 0,

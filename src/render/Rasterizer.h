@@ -50,6 +50,11 @@ void rasterizeTriangleRows(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
 // Triangles for which this is false can be dropped without changing a pixel.
 bool triangleTouchesScreen(const ScreenTriangle& triangle, std::int32_t width, std::int32_t height);
 
+// The same test, also giving the first and last pixel row the triangle's
+// rasterization visits (only those rows can change).
+bool triangleRows(const ScreenTriangle& triangle, std::int32_t width, std::int32_t height,
+                  std::int32_t& firstRow, std::int32_t& lastRow);
+
 // Colours one fragment if it lies on screen and strictly in front of the
 // stored depth: tile colour, checker, light, fog, optional blending. The
 // classic look colours a tile of the 16 x 16 atlas by its hash and raises

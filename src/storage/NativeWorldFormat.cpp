@@ -261,6 +261,7 @@ bool GameState::readNativeWorld(std::istream& in, std::string* whyNot) {
     for (const auto& [key, block] : outside) place(key, block);
     // A freshly generated world without edits already has its light.
     if (!generated_ || !changes_.empty()) lightEngine_.rebuild(world_);
+    touchAllColumns();
     cameraPos_ = player_.position();
     return true;
 }

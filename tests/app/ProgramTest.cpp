@@ -29,6 +29,8 @@ std::string usageText() {
            "level.dat metadata)\n"
            "  --seed <0-4294967295> Seed used when creating a new world\n"
            "  --assets <path>       Local Brixland Kite asset directory (never downloaded)\n"
+           "  --view-distance <0-8> Chunk columns drawn around the player (default: 1)\n"
+           "  --max-fps <0-1000>    Frame rate cap, 0 for none (default: the display's rate)\n"
            "  --clients <1-64>      Scripts served side by side (default: 1)\n"
            "  --bind <address>      IPv4 address the API listens on (default: 0.0.0.0, all "
            "interfaces)\n"
@@ -39,6 +41,9 @@ std::string usageText() {
 
 const std::string kPortMessage = "Invalid --port value. Expected an integer from 0 to 65535.\n";
 const std::string kSeedMessage = "Invalid --seed value. Expected an unsigned 32-bit integer.\n";
+const std::string kViewMessage =
+    "Invalid --view-distance value. Expected an integer from 0 to 8.\n";
+const std::string kFpsMessage = "Invalid --max-fps value. Expected an integer from 0 to 1000.\n";
 const std::string kClientsMessage = "Invalid --clients value. Expected an integer from 1 to 64.\n";
 const std::string kBindMessage =
     "Invalid --bind value. Expected an IPv4 address such as 127.0.0.1.\n";
@@ -77,6 +82,12 @@ TEST(Program, CommandLineEndsAtHelpOrAtTheFirstError) {
         {{"--seed", "1", "--seed", "x", "--help"}, 2, false, kSeedMessage},
         {{"--world"}, 2, false, "Missing --world path.\n"},
         {{"--headless", "--assets"}, 2, false, "Missing --assets path.\n"},
+        {{"--view-distance", "9"}, 2, false, kViewMessage},
+        {{"--view-distance", "-1"}, 2, false, kViewMessage},
+        {{"--headless", "--view-distance"}, 2, false, kViewMessage},
+        {{"--max-fps", "1001"}, 2, false, kFpsMessage},
+        {{"--max-fps", "fast"}, 2, false, kFpsMessage},
+        {{"--max-fps"}, 2, false, kFpsMessage},
         {{"--clients", "0"}, 2, false, kClientsMessage},
         {{"--clients", "65"}, 2, false, kClientsMessage},
         {{"--clients", "-1"}, 2, false, kClientsMessage},
@@ -141,6 +152,21 @@ TEST(Program, HeadlessWithoutWorldOrSeedServesAirAndWritesNothing) {
     EXPECT_EQ(program.waitForExit(), 0);
     EXPECT_EQ(program.standardError(), "");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "world.brixworld"));
+}
+
+TEST(Program, FrameOptionsAtTheEndsOfTheirRangesAreAccepted) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--view-distance", "0", "--max-fps", "0"},
+                                               {"--view-distance", "8", "--max-fps", "1000"}}) {
+        TempDir dir;
+        std::vector<std::string> all = {"--headless", "--port", "0"};
+        all.insert(all.end(), args.begin(), args.end());
+        RunningProgram program(all, dir.path());
+        ASSERT_TRUE(program.waitForListeningPort().has_value()) << program.standardError();
+        program.sendSignal(SIGTERM);
+        EXPECT_EQ(program.waitForExit(), 0);
+        EXPECT_EQ(program.standardError(), "");
+    }
 }
 
 // Values at the ends of the ranges are accepted: the program gets past the

@@ -352,6 +352,51 @@ TEST_F(WindowEndToEnd, LocalAssetTreeIsAnnounced) {
     EXPECT_EQ(game_->waitForExit(120s), 0) << stderrText();
 }
 
+// Uncapped, at view distance 2: F3 shows and hides the frame overlay, and a
+// wall a script builds in front of the player shows up in the next frames
+// (its columns are meshed again).
+TEST_F(WindowEndToEnd, FrameOverlayAndScriptEditsAtAWiderViewDistance) {
+    startGame(tmp_ / "world.brixworld", {"--seed", "42", "--view-distance", "2", "--max-fps", "0"});
+    pressKey("n");
+    ASSERT_TRUE(waitForWindowName(kGameName)) << windowName();
+    Screenshot shot;
+    ASSERT_TRUE(waitForScreen([](const Screenshot& s) { return showsGame(s, 0); }, shot));
+    constexpr Rgb kBlack{0, 0, 0};
+    EXPECT_LT(shot.count(4, 4, 160, 46, kBlack), 400) << "no overlay before F3";
+
+    pressKey("F3");
+    EXPECT_TRUE(waitForScreen(
+        [&](const Screenshot& s) {
+            return s.count(4, 4, 160, 46, kBlack) > 3000 && s.count(4, 4, 160, 46, kWhite) > 200;
+        },
+        shot))
+        << "F3 shows four lines of white text on black at the upper left";
+
+    const Screenshot before = shot;
+    ApiClient api(port_);
+    ASSERT_TRUE(api.connected());
+    ASSERT_TRUE(api.send("world.setBlocks(-4,0,3,4,6,3,20)"));
+    EXPECT_EQ(api.ask("world.getBlock(0,2,3)"), "20");
+    const auto changedPixels = [&before](const Screenshot& s) {
+        int changed = 0;
+        for (int y = 160; y < 320; ++y)
+            for (int x = 300; x < 548; ++x)
+                changed += Screenshot::near(s.at(x, y), before.at(x, y), 2) ? 0 : 1;
+        return changed;
+    };
+    EXPECT_TRUE(waitForScreen([&](const Screenshot& s) { return changedPixels(s) > 5000; }, shot))
+        << "the glass wall in front of the player is drawn";
+
+    pressKey("F3");
+    EXPECT_TRUE(waitForScreen(
+        [&](const Screenshot& s) { return s.count(4, 4, 160, 46, kBlack) < 400; }, shot))
+        << "F3 again hides the overlay";
+    pressKey("Escape");
+    ASSERT_TRUE(waitForWindowName(kPauseName)) << windowName();
+    ASSERT_TRUE(closeWindow());
+    EXPECT_EQ(game_->waitForExit(120s), 0) << stderrText();
+}
+
 TEST_F(WindowEndToEnd, SdlSetUpFailuresEndWithTheirExitCodes) {
     struct Case {
         std::string variable;

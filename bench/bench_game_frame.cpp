@@ -1,0 +1,347 @@
+// The whole game frame as the windowed client runs it, in a real SDL window:
+// movement, block ray and snapshot under the state lock, meshing and drawing
+// on the worker threads, texture upload, HUD and present, with no frame cap.
+// The player flies with W held over seed 42 along a fixed curve (the frame
+// step is fixed at 1/120 s, so every run sees the same views), at view
+// distance 1 and 2. Reported: frames per second, the median and 99th
+// percentile frame time, and the CPU the process used (in cores).
+//
+// The API benchmark answers world.getBlock over loopback from a second
+// thread, once while the window draws frames as fast as it can and once
+// while nothing is drawn (as headless), in the same run.
+//
+// Needs an X display. Without DISPLAY it starts its own Xvfb (which must be
+// installed, as scripts/setup does), so the README's benchmark loop runs it.
+
+#include <SDL3/SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/ApiServer.h"
+#include "api/CommandDispatcher.h"
+#include "client/GameFrame.h"
+#include "client/MessageLog.h"
+#include "client/MovementInput.h"
+#include "game/GameState.h"
+
+#ifdef __unix__
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+namespace {
+
+using namespace brix;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kFrameStep = 1.0 / 120.0;  // seconds of flight per frame
+constexpr int kFrames = 1200;               // ten seconds of flight per run
+
+#ifdef __unix__
+// A private X server for the run when no display is set.
+class PrivateDisplay {
+public:
+    PrivateDisplay() {
+        const char* display = std::getenv("DISPLAY");
+        if (display != nullptr && *display != '\0') return;
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) return;
+        const std::string fd = std::to_string(pipeFds[1]);
+        std::vector<std::string> args{"Xvfb", "-displayfd",  fd,          "-noreset", "-screen",
+                                      "0",    "1024x768x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+        if (spawned != 0) {
+            pid_ = 0;
+            close(pipeFds[0]);
+            return;
+        }
+        std::string number;
+        char c = 0;
+        while (read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(pipeFds[0]);
+        if (number.empty()) return;
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+    }
+    ~PrivateDisplay() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+private:
+    pid_t pid_ = 0;
+};
+#endif
+
+// SDL, the window and the seed-42 world, made once for the whole program.
+struct Stage {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    game::GameState state;
+    std::mutex stateMutex;
+    std::string failure;
+
+    Stage() {
+        if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
+            failure = std::string("SDL_Init failed: ") + SDL_GetError();
+            return;
+        }
+        if (!SDL_CreateWindowAndRenderer("Brixland frame benchmark", client::GameFrame::kWidth,
+                                         client::GameFrame::kHeight, SDL_WINDOW_RESIZABLE, &window,
+                                         &renderer)) {
+            failure = std::string("no window: ") + SDL_GetError();
+            return;
+        }
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
+                                    client::GameFrame::kWidth, client::GameFrame::kHeight);
+        if (texture == nullptr) {
+            failure = std::string("no texture: ") + SDL_GetError();
+            return;
+        }
+        // --max-fps 0: nothing waits for the display.
+        SDL_SetRenderVSync(renderer, 0);
+        state.newWorld(42);
+    }
+    ~Stage() {
+        if (texture != nullptr) SDL_DestroyTexture(texture);
+        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+        if (window != nullptr) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+    std::string rendererName() const {
+        const char* name = renderer != nullptr ? SDL_GetRendererName(renderer) : nullptr;
+        return name != nullptr ? name : "?";
+    }
+};
+
+Stage& stage() {
+#ifdef __unix__
+    static PrivateDisplay display;
+#endif
+    static Stage instance;
+    return instance;
+}
+
+double processCpuSeconds() {
+#ifdef __unix__
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+#else
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+#endif
+}
+
+// One flight: the player starts eight blocks above the spawn column and
+// flies forward while turning slowly, looking a little down.
+class Flight {
+public:
+    Flight(Stage& s, std::int32_t radius)
+        : stage_(s), frame_(render::WorkerPool::defaultThreads(), radius) {
+        std::lock_guard lock(stage_.stateMutex);
+        const BlockPos spawn = stage_.state.getSpawn();
+        stage_.state.setPlayerPos({spawn.x + 0.5, spawn.y + 8.0, spawn.z + 0.5});
+    }
+
+    // Exactly the client's game frame, with the keys of the flight.
+    void frame(int index) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+        }
+        const double t = index * kFrameStep;
+        const double yaw = 0.6 + 0.35 * t;
+        client::MovementKeys keys;
+        keys.forward = true;
+        const Vec3 displacement = client::movementDisplacement(keys, yaw, kFrameStep);
+        {
+            std::lock_guard lock(stage_.stateMutex);
+            frame_.update(stage_.state, {displacement, yaw, -0.3, t}, log_, forwarded_);
+        }
+        frame_.draw();
+        frame_.show(stage_.renderer, stage_.texture);
+        SDL_RenderPresent(stage_.renderer);
+    }
+
+private:
+    Stage& stage_;
+    client::GameFrame frame_;
+    client::MessageLog log_;
+    std::uint64_t forwarded_ = 0;
+};
+
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
+    return values[index];
+}
+
+void BM_GameFrame(benchmark::State& state) {
+    Stage& s = stage();
+    if (!s.failure.empty()) {
+        state.SkipWithError(s.failure.c_str());
+        return;
+    }
+    Flight flight(s, static_cast<std::int32_t>(state.range(0)));
+    std::vector<double> frameMs;
+    frameMs.reserve(kFrames);
+    const double cpuBefore = processCpuSeconds();
+    const auto wallBefore = Clock::now();
+    int index = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        flight.frame(index++);
+        frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["median_ms"] = percentile(frameMs, 0.5);
+    state.counters["p99_ms"] = percentile(frameMs, 0.99);
+    state.counters["cpu_cores"] = (processCpuSeconds() - cpuBefore) / wall;
+    state.SetLabel(s.rendererName());
+}
+BENCHMARK(BM_GameFrame)
+    ->ArgName("radius")
+    ->DenseRange(1, 2)
+    ->Iterations(kFrames)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+#ifdef __unix__
+// A BRIX API client on loopback that asks world.getBlock again and again
+// and keeps each round trip's time.
+class RoundTrips {
+public:
+    explicit RoundTrips(std::uint16_t port) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ =
+            fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        int one = 1;
+        if (connected_) setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    ~RoundTrips() {
+        stop();
+        if (fd_ >= 0) close(fd_);
+    }
+    RoundTrips(const RoundTrips&) = delete;
+    RoundTrips& operator=(const RoundTrips&) = delete;
+
+    bool connected() const { return connected_; }
+    void start() {
+        running_ = true;
+        thread_ = std::thread([this] { loop(); });
+    }
+    void stop() {
+        running_ = false;
+        if (thread_.joinable()) thread_.join();
+    }
+    const std::vector<double>& microseconds() const { return times_; }
+
+private:
+    void loop() {
+        const std::string request = "world.getBlock(3,-2,5)\n";
+        char reply[64];
+        while (running_) {
+            const auto start = Clock::now();
+            if (send(fd_, request.data(), request.size(), MSG_NOSIGNAL) !=
+                static_cast<ssize_t>(request.size()))
+                return;
+            // The reply is one short line.
+            for (;;) {
+                const ssize_t got = recv(fd_, reply, sizeof reply, 0);
+                if (got <= 0) return;
+                if (std::find(reply, reply + got, '\n') != reply + got) break;
+            }
+            times_.push_back(
+                std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            // Like a script that does a little work between requests.
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    }
+
+    int fd_ = -1;
+    bool connected_ = false;
+    std::atomic<bool> running_{false};
+    std::thread thread_;
+    std::vector<double> times_;
+};
+
+void BM_ApiRoundTrip(benchmark::State& state) {
+    Stage& s = stage();
+    if (!s.failure.empty()) {
+        state.SkipWithError(s.failure.c_str());
+        return;
+    }
+    const bool drawing = state.range(0) != 0;
+    api::ApiServer server(0);
+    if (!server.start(api::makeCommandHandler(s.state, s.stateMutex))) {
+        state.SkipWithError("the API server did not start");
+        return;
+    }
+    RoundTrips client(server.actualPort());
+    if (!client.connected()) {
+        state.SkipWithError("no API connection");
+        return;
+    }
+    Flight flight(s, 1);
+    client.start();
+    int index = 0;
+    for (auto _ : state) {
+        if (drawing)
+            flight.frame(index++);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    }
+    client.stop();
+    server.stop();
+    state.counters["requests"] = static_cast<double>(client.microseconds().size());
+    state.counters["median_us"] = percentile(client.microseconds(), 0.5);
+    state.counters["p90_us"] = percentile(client.microseconds(), 0.9);
+    state.counters["p99_us"] = percentile(client.microseconds(), 0.99);
+}
+BENCHMARK(BM_ApiRoundTrip)
+    ->ArgName("window")
+    ->DenseRange(0, 1)
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+#endif
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "client/DebugOverlay.h"
+
+#include <SDL3/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace brix::client {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::string format(const char* pattern, auto... values) {
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, pattern, values...);
+    return buffer;
+}
+
+// The axis the view points along most: yaw 0 looks along +Z, yaw grows
+// towards +X.
+const char* facingAxis(double yawDegrees) {
+    static const char* const kAxes[4] = {"+Z", "+X", "-Z", "-X"};
+    const double quarter = std::floor((yawDegrees + 45.0) / 90.0);
+    const auto index = static_cast<int>(std::fmod(std::fmod(quarter, 4.0) + 4.0, 4.0));
+    return kAxes[index];
+}
+
+}  // namespace
+
+std::vector<std::string> overlayLines(const OverlayFigures& f) {
+    double yaw = std::fmod(f.yaw * 180.0 / kPi, 360.0);
+    if (!std::isfinite(yaw)) yaw = 0.0;
+    if (yaw < 0.0) yaw += 360.0;
+    std::vector<std::string> lines;
+    lines.push_back(format("%.0f fps  %.2f ms per frame", f.framesPerSecond, f.frameMs));
+    lines.push_back(format("Position %.2f, %.2f, %.2f", f.position.x, f.position.y, f.position.z));
+    lines.push_back(
+        format("Facing %s  yaw %.1f  pitch %.1f", facingAxis(yaw), yaw, f.pitch * 180.0 / kPi));
+    if (f.hasTarget) {
+        lines.push_back(format("Block %d:%d at %.0f, %.0f, %.0f", f.targetBlock.id,
+                               f.targetBlock.data, f.targetPosition.x, f.targetPosition.y,
+                               f.targetPosition.z));
+    } else {
+        lines.push_back("Block none");
+    }
+    return lines;
+}
+
+void drawOverlay(SDL_Renderer* renderer, const std::vector<std::string>& lines) {
+    constexpr float kLeft = 6.0f;
+    constexpr float kTop = 6.0f;
+    constexpr float kLineHeight = 11.0f;
+    std::size_t longest = 0;
+    for (const std::string& line : lines) longest = std::max(longest, line.size());
+    const SDL_FRect backing{kLeft - 3.0f, kTop - 3.0f,
+                            static_cast<float>(longest) * SDL_DEBUG_TEXT_FONT_CHARACTER_SIZE + 6.0f,
+                            static_cast<float>(lines.size()) * kLineHeight + 4.0f};
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderFillRect(renderer, &backing);
+    SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
+    float y = kTop;
+    for (const std::string& line : lines) {
+        SDL_RenderDebugText(renderer, kLeft, y, line.c_str());
+        y += kLineHeight;
+    }
+}
+
+}  // namespace brix::client
