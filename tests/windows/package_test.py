@@ -125,6 +125,6 @@ class WindowsPackageTest(unittest.TestCase):
 if __name__ == "__main__":
     if len(sys.argv) != 3:
         sys.exit(__doc__)
-    WindowsPackageTest.zip_path = sys.argv[1]
-    WindowsPackageTest.linux_program = sys.argv[2]
+    WindowsPackageTest.zip_path = os.path.abspath(sys.argv[1])
+    WindowsPackageTest.linux_program = os.path.abspath(sys.argv[2])
     unittest.main(argv=sys.argv[:1], verbosity=2)
