@@ -3,6 +3,7 @@
 // queries on one connection.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "BenchClient.h"
 #include "api/ApiServer.h"
@@ -91,6 +93,13 @@ EchoServer& echoServer() {
     return echo;
 }
 
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
 bool roundTrip(SocketHandle s, std::string_view line) {
     return api::net::sendAll(s, line) && readLines(s, 1);
 }
@@ -115,13 +124,14 @@ void BM_GetBlockRoundTrip(benchmark::State& st) {
 BENCHMARK(BM_GetBlockRoundTrip)->UseRealTime();
 
 // Both round trips within each iteration, so that the two see the same
-// machine load; the ratio counter is query time over echo time.
+// machine load. The counters are medians, so that the few exchanges a busy
+// machine stalls do not decide the figure; the ratio is query over echo.
 void BM_GetBlockVersusEcho(benchmark::State& st) {
     const SocketHandle api = connectTo(servedWorld().server.actualPort());
     const SocketHandle echo = connectTo(echoServer().port());
     const std::string echoLine = std::string(kQuery.size() - 1, 'x') + "\n";
-    std::chrono::nanoseconds echoTime{0};
-    std::chrono::nanoseconds queryTime{0};
+    std::vector<double> echoTimes;
+    std::vector<double> queryTimes;
     bool echoFirst = true;
     for (auto _ : st) {
         // The first exchange after a pause pays more for waking threads up,
@@ -129,25 +139,27 @@ void BM_GetBlockVersusEcho(benchmark::State& st) {
         const auto timed = [](SocketHandle s, std::string_view line, bool& ok) {
             const auto start = std::chrono::steady_clock::now();
             ok = roundTrip(s, line);
-            return std::chrono::steady_clock::now() - start;
+            return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() -
+                                                             start)
+                .count();
         };
         bool echoed = false;
         bool answered = false;
         if (echoFirst) {
-            echoTime += timed(echo, echoLine, echoed);
-            queryTime += timed(api, kQuery, answered);
+            echoTimes.push_back(timed(echo, echoLine, echoed));
+            queryTimes.push_back(timed(api, kQuery, answered));
         } else {
-            queryTime += timed(api, kQuery, answered);
-            echoTime += timed(echo, echoLine, echoed);
+            queryTimes.push_back(timed(api, kQuery, answered));
+            echoTimes.push_back(timed(echo, echoLine, echoed));
         }
         echoFirst = !echoFirst;
         if (!echoed || !answered) st.SkipWithError("connection lost");
     }
-    const double n = static_cast<double>(st.iterations());
-    st.counters["echo_us"] = std::chrono::duration<double, std::micro>(echoTime).count() / n;
-    st.counters["query_us"] = std::chrono::duration<double, std::micro>(queryTime).count() / n;
-    st.counters["ratio"] =
-        static_cast<double>(queryTime.count()) / static_cast<double>(echoTime.count());
+    const double echoMedian = median(echoTimes);
+    const double queryMedian = median(queryTimes);
+    st.counters["echo_us"] = echoMedian;
+    st.counters["query_us"] = queryMedian;
+    st.counters["ratio"] = echoMedian > 0 ? queryMedian / echoMedian : 0;
     api::net::closeSocket(api);
     api::net::closeSocket(echo);
 }
@@ -169,7 +181,7 @@ void BM_GetBlockPipelined(benchmark::State& st) {
         writer.join();
         if (!complete) st.SkipWithError("API connection lost");
     }
-    st.SetItemsProcessed(static_cast<std::int64_t>(st.iterations() * kBatch));
+    st.SetItemsProcessed(st.iterations() * static_cast<std::int64_t>(kBatch));
     api::net::closeSocket(s);
 }
 BENCHMARK(BM_GetBlockPipelined)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -4,7 +4,8 @@
 // The player flies with W held over seed 42 along a fixed curve (the frame
 // step is fixed at 1/120 s, so every run sees the same views), at view
 // distance 1 and 2. Reported: frames per second, the median and 99th
-// percentile frame time, and the CPU the process used (in cores).
+// percentile frame time, the CPU the process used (in cores) and the mean
+// time of each part of the frame.
 //
 // The API benchmark answers world.getBlock over loopback from a second
 // thread, once while the window draws frames as fast as it can and once
@@ -29,19 +30,19 @@
 
 #include "api/ApiServer.h"
 #include "api/CommandDispatcher.h"
+#include "api/Socket.h"
 #include "client/GameFrame.h"
+#include "client/GameWindow.h"
 #include "client/MessageLog.h"
 #include "client/MovementInput.h"
 #include "game/GameState.h"
 
+#include "BenchClient.h"
+
 #ifdef __unix__
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
@@ -117,9 +118,8 @@ struct Stage {
             failure = std::string("SDL_Init failed: ") + SDL_GetError();
             return;
         }
-        if (!SDL_CreateWindowAndRenderer("Brixland frame benchmark", client::GameFrame::kWidth,
-                                         client::GameFrame::kHeight, SDL_WINDOW_RESIZABLE, &window,
-                                         &renderer)) {
+        if (!client::openGameWindow("Brixland frame benchmark", client::GameFrame::kWidth,
+                                    client::GameFrame::kHeight, &window, &renderer)) {
             failure = std::string("no window: ") + SDL_GetError();
             return;
         }
@@ -129,7 +129,11 @@ struct Stage {
             failure = std::string("no texture: ") + SDL_GetError();
             return;
         }
-        // --max-fps 0: nothing waits for the display.
+        // As the client shows it: letterboxed, and with --max-fps 0 nothing
+        // waits for the display.
+        SDL_SetRenderLogicalPresentation(renderer, client::GameFrame::kWidth,
+                                         client::GameFrame::kHeight,
+                                         SDL_LOGICAL_PRESENTATION_LETTERBOX);
         SDL_SetRenderVSync(renderer, 0);
         state.newWorld(42);
     }
@@ -184,13 +188,34 @@ public:
         client::MovementKeys keys;
         keys.forward = true;
         const Vec3 displacement = client::movementDisplacement(keys, yaw, kFrameStep);
+        const auto start = Clock::now();
         {
             std::lock_guard lock(stage_.stateMutex);
             frame_.update(stage_.state, {displacement, yaw, -0.3, t}, log_, forwarded_);
         }
+        const auto updated = Clock::now();
         frame_.draw();
+        const auto drawn = Clock::now();
         frame_.show(stage_.renderer, stage_.texture);
+        const auto shown = Clock::now();
         SDL_RenderPresent(stage_.renderer);
+        const auto presented = Clock::now();
+        updateSeconds_ += std::chrono::duration<double>(updated - start).count();
+        drawSeconds_ += std::chrono::duration<double>(drawn - updated).count();
+        showSeconds_ += std::chrono::duration<double>(shown - drawn).count();
+        presentSeconds_ += std::chrono::duration<double>(presented - shown).count();
+        ++frames_;
+    }
+
+    // Mean milliseconds per frame of each part: the locked update, the
+    // drawing of the world, the upload with the HUD, and the present.
+    void report(benchmark::State& state) const {
+        if (frames_ == 0) return;
+        const double perFrame = 1000.0 / frames_;
+        state.counters["update_ms"] = updateSeconds_ * perFrame;
+        state.counters["draw_ms"] = drawSeconds_ * perFrame;
+        state.counters["show_ms"] = showSeconds_ * perFrame;
+        state.counters["present_ms"] = presentSeconds_ * perFrame;
     }
 
 private:
@@ -198,6 +223,11 @@ private:
     client::GameFrame frame_;
     client::MessageLog log_;
     std::uint64_t forwarded_ = 0;
+    double updateSeconds_ = 0.0;
+    double drawSeconds_ = 0.0;
+    double showSeconds_ = 0.0;
+    double presentSeconds_ = 0.0;
+    int frames_ = 0;
 };
 
 double percentile(std::vector<double> values, double fraction) {
@@ -230,6 +260,7 @@ void BM_GameFrame(benchmark::State& state) {
     state.counters["median_ms"] = percentile(frameMs, 0.5);
     state.counters["p99_ms"] = percentile(frameMs, 0.99);
     state.counters["cpu_cores"] = (processCpuSeconds() - cpuBefore) / wall;
+    flight.report(state);
     state.SetLabel(s.rendererName());
 }
 BENCHMARK(BM_GameFrame)
@@ -240,30 +271,19 @@ BENCHMARK(BM_GameFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-#ifdef __unix__
 // A BRIX API client on loopback that asks world.getBlock again and again
 // and keeps each round trip's time.
 class RoundTrips {
 public:
-    explicit RoundTrips(std::uint16_t port) {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ =
-            fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        int one = 1;
-        if (connected_) setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    }
+    explicit RoundTrips(std::uint16_t port) : socket_(bench::connectTo(port)) {}
     ~RoundTrips() {
         stop();
-        if (fd_ >= 0) close(fd_);
+        if (connected()) api::net::closeSocket(socket_);
     }
     RoundTrips(const RoundTrips&) = delete;
     RoundTrips& operator=(const RoundTrips&) = delete;
 
-    bool connected() const { return connected_; }
+    bool connected() const { return socket_ != api::net::kInvalidSocket; }
     void start() {
         running_ = true;
         thread_ = std::thread([this] { loop(); });
@@ -277,18 +297,9 @@ public:
 private:
     void loop() {
         const std::string request = "world.getBlock(3,-2,5)\n";
-        char reply[64];
         while (running_) {
             const auto start = Clock::now();
-            if (send(fd_, request.data(), request.size(), MSG_NOSIGNAL) !=
-                static_cast<ssize_t>(request.size()))
-                return;
-            // The reply is one short line.
-            for (;;) {
-                const ssize_t got = recv(fd_, reply, sizeof reply, 0);
-                if (got <= 0) return;
-                if (std::find(reply, reply + got, '\n') != reply + got) break;
-            }
+            if (!api::net::sendAll(socket_, request) || !bench::readLines(socket_, 1)) return;
             times_.push_back(
                 std::chrono::duration<double, std::micro>(Clock::now() - start).count());
             // Like a script that does a little work between requests.
@@ -296,8 +307,7 @@ private:
         }
     }
 
-    int fd_ = -1;
-    bool connected_ = false;
+    api::net::SocketHandle socket_;
     std::atomic<bool> running_{false};
     std::thread thread_;
     std::vector<double> times_;
@@ -342,6 +352,5 @@ BENCHMARK(BM_ApiRoundTrip)
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-#endif
 
 }  // namespace

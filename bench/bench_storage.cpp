@@ -15,6 +15,7 @@
 
 #include "game/GameState.h"
 #include "storage/LevelStorage.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -31,18 +32,8 @@ double peakResidentMiB() {
 
 // A directory for the benchmark's files, removed at exit.
 const fs::path& workDirectory() {
-    static const fs::path path = [] {
-        std::string pattern = (fs::temp_directory_path() / "brix-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        return fs::path(pattern);
-    }();
-    static const struct Cleanup {
-        ~Cleanup() {
-            std::error_code error;
-            fs::remove_all(path, error);
-        }
-    } cleanup;
-    return path;
+    static const brix::testing::TempDir directory;
+    return directory.path();
 }
 
 // Writes a native file of a generated world with kChanges entries straight

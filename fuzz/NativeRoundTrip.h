@@ -6,11 +6,12 @@
 #include "FuzzCheck.h"
 #include "game/GameState.h"
 #include "storage/MemoryStream.h"
+#include "storage/NativeWorldFormat.h"
 
 // The native text of a state, written to memory.
 inline std::string saveNative(const brix::game::GameState& state) {
     std::ostringstream out;
-    BRIX_FUZZ_CHECK(state.writeNativeWorld(out), "writing to memory");
+    BRIX_FUZZ_CHECK(brix::storage::writeNativeWorld(state, out), "writing to memory");
     return out.str();
 }
 
@@ -22,7 +23,7 @@ void checkNativeRoundTrip(const brix::game::GameState& state, Difference differe
     brix::game::GameState loaded;
     brix::storage::MemoryInputStream in(written);
     std::string why;
-    BRIX_FUZZ_CHECK(loaded.readNativeWorld(in, &why), why + "\n" + written);
+    BRIX_FUZZ_CHECK(brix::storage::readNativeWorld(loaded, in, &why), why + "\n" + written);
     BRIX_FUZZ_CHECK(difference(state, loaded).empty(), difference(state, loaded) + "\n" + written);
     BRIX_FUZZ_CHECK(saveNative(loaded) == written, "second write differs");
 }

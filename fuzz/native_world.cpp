@@ -11,6 +11,7 @@
 #include "game/GameState.h"
 #include "storage/GameStateDifference.h"
 #include "storage/MemoryStream.h"
+#include "storage/NativeWorldFormat.h"
 
 using brix::game::GameState;
 using brix::storage::MemoryInputStream;
@@ -21,7 +22,7 @@ namespace {}  // namespace
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     MemoryInputStream in(std::string_view(reinterpret_cast<const char*>(data), size));
     GameState first;
-    if (!first.readNativeWorld(in)) return 0;
+    if (!brix::storage::readNativeWorld(first, in)) return 0;
     checkNativeRoundTrip(first, gameStateDifference);
     return 0;
 }

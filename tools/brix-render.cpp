@@ -186,10 +186,10 @@ bool writePpm(const Framebuffer& frame, const std::string& path) {
     bool ok = std::fprintf(file, "P6\n%d %d\n255\n", frame.width, frame.height) > 0;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(frame.width) * 3);
     for (int y = 0; ok && y < frame.height; ++y) {
-        const std::uint8_t* source = &frame.pixels[static_cast<std::size_t>(y) * frame.width * 4];
-        for (int x = 0; x < frame.width; ++x) {
-            for (int c = 0; c < 3; ++c)
-                row[static_cast<std::size_t>(x) * 3 + c] = source[x * 4 + c];
+        const std::uint8_t* source =
+            &frame.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) * 4];
+        for (std::size_t x = 0; x < static_cast<std::size_t>(frame.width); ++x) {
+            for (std::size_t c = 0; c < 3; ++c) row[x * 3 + c] = source[x * 4 + c];
         }
         ok = std::fwrite(row.data(), 1, row.size(), file) == row.size();
     }
@@ -220,8 +220,8 @@ bool writePng(const Framebuffer& frame, const std::string& path) {
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < frame.height; ++y) {
-        rows[static_cast<std::size_t>(y)] =
-            const_cast<png_bytep>(&frame.pixels[static_cast<std::size_t>(y) * frame.width * 4]);
+        rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(
+            &frame.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) * 4]);
     }
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "game/CellCoord.h"
+
 namespace brix::api {
 namespace {
 
@@ -46,16 +48,6 @@ std::int32_t saturateToInt32(std::int64_t v) {
     return static_cast<std::int32_t>(v);
 }
 
-// floor() to a whole cell, defined for every double: nan gives 0, values
-// beyond the int32 range (the infinities included) give its nearest end.
-std::int32_t floorToCell(double v) {
-    if (std::isnan(v)) return 0;
-    const double f = std::floor(v);
-    if (f <= static_cast<double>(kInt32Min)) return static_cast<std::int32_t>(kInt32Min);
-    if (f >= static_cast<double>(kInt32Max)) return static_cast<std::int32_t>(kInt32Max);
-    return static_cast<std::int32_t>(f);
-}
-
 Vec3 plusOrigin(const Vec3& v, const BlockPos& origin) {
     return {v.x + origin.x, v.y + origin.y, v.z + origin.z};
 }
@@ -69,9 +61,9 @@ Vec3 cellAsPosition(const WideCell& c) {
 }
 
 std::string tileReply(const Vec3& p, const BlockPos& origin) {
-    return formatBlockPos(std::int64_t{floorToCell(p.x)} - origin.x,
-                          std::int64_t{floorToCell(p.y)} - origin.y,
-                          std::int64_t{floorToCell(p.z)} - origin.z);
+    return formatBlockPos(std::int64_t{game::floorToCellNanZero(p.x)} - origin.x,
+                          std::int64_t{game::floorToCellNanZero(p.y)} - origin.y,
+                          std::int64_t{game::floorToCellNanZero(p.z)} - origin.z);
 }
 
 Reply fail() {

@@ -4,17 +4,15 @@
 
 #include "client/ViewDirection.h"
 #include "game/CellCoord.h"
+#include "world/GameArea.h"
 
 namespace brix::client {
 
 namespace {
 
 BlockPos cellAt(double x, double y, double z) {
-    return {game::floorToCell(x), game::floorToCell(y), game::floorToCell(z)};
-}
-
-bool inGameArea(const BlockPos& p) {
-    return p.x >= 0 && p.x <= 255 && p.y >= 0 && p.y <= 127 && p.z >= 0 && p.z <= 255;
+    return {game::floorToCellNanLowest(x), game::floorToCellNanLowest(y),
+            game::floorToCellNanLowest(z)};
 }
 
 }  // namespace
@@ -27,7 +25,7 @@ BlockTarget raycastBlock(const game::GameApi& api, const render::Camera& camera,
     for (double t = kRayFirstSample; t <= reach; t += kRaySpacing) {
         const BlockPos cell =
             cellAt(camera.x + dir.x * t, camera.y + dir.y * t, camera.z + dir.z * t);
-        if (inGameArea(cell) && api.getBlock(cell.x, cell.y, cell.z) != 0) {
+        if (world::insideArea(cell) && api.getBlock(cell.x, cell.y, cell.z) != 0) {
             return {true, cell, previous};
         }
         previous = cell;

@@ -14,9 +14,9 @@ namespace {
 double thirdPersonDistance(const game::GameApi& api, const Vec3& eye, const Vec3& dir) {
     // The distances accumulate in double precision: 0.1, 0.2, ... about 3.9.
     for (double d = kThirdPersonStep; d <= kThirdPersonMaxDistance; d += kThirdPersonStep) {
-        const std::int32_t x = game::floorToCell(eye.x - dir.x * d);
-        const std::int32_t y = game::floorToCell(eye.y - dir.y * d);
-        const std::int32_t z = game::floorToCell(eye.z - dir.z * d);
+        const std::int32_t x = game::floorToCellNanLowest(eye.x - dir.x * d);
+        const std::int32_t y = game::floorToCellNanLowest(eye.y - dir.y * d);
+        const std::int32_t z = game::floorToCellNanLowest(eye.z - dir.z * d);
         if (api.getBlock(x, y, z) != 0) return std::max(d - kThirdPersonPullIn, 0.0);
     }
     return kThirdPersonMaxDistance;

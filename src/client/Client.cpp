@@ -12,6 +12,7 @@
 #include "client/CameraPlacement.h"
 #include "client/ChatForwarding.h"
 #include "client/DebugOverlay.h"
+#include "client/GameWindow.h"
 #include "client/Hotbar.h"
 #include "client/HudDrawing.h"
 #include "client/HudLayout.h"
@@ -84,8 +85,8 @@ bool Client::startUp(int& failureCode) {
     // Without audio the game runs silently.
     audioAvailable_ = SDL_InitSubSystem(SDL_INIT_AUDIO);
 
-    if (!SDL_CreateWindowAndRenderer("Brixland - Kite edition", kFrameWidth, kFrameHeight,
-                                     SDL_WINDOW_RESIZABLE, &window_, &renderer_)) {
+    if (!openGameWindow("Brixland - Kite edition", kFrameWidth, kFrameHeight, &window_,
+                        &renderer_)) {
         std::cerr << "Could not create Brixland Kite window: " << SDL_GetError() << '\n';
         SDL_Quit();
         failureCode = kExitWindowFailed;
@@ -165,24 +166,11 @@ void Client::waitForNextFrame(std::uint64_t frameStartNs, bool drew) {
     constexpr std::uint64_t kIdleWaitNs = 4'000'000;
     std::uint64_t deadline = pacer_.nextStart(frameStartNs);
     if (!drew) deadline = std::max(deadline, frameStartNs + kIdleWaitNs);
-    for (;;) {
-        const std::uint64_t nowNs = SDL_GetTicksNS();
-        if (nowNs >= deadline) return;
-        const std::uint64_t left = deadline - nowNs;
-        if (drew) {
-            // Input is handled at the next frame; waking early for it would
-            // break the cap while the mouse moves.
-            SDL_DelayNS(left);
-            return;
-        }
-        // Nothing drawn: input wakes the loop at once.
-        if (left >= 1'000'000) {
-            if (SDL_WaitEventTimeout(nullptr, static_cast<Sint32>(left / 1'000'000))) return;
-        } else {
-            SDL_DelayNS(left);
-            return;
-        }
-    }
+    // A plain sleep, not SDL's event wait: input waits at most one frame
+    // either way, and SDL's wake-up of a waiting thread can reach the X
+    // server after the window it names is gone, which ends the program.
+    const std::uint64_t nowNs = SDL_GetTicksNS();
+    if (nowNs < deadline) SDL_DelayNS(deadline - nowNs);
 }
 
 void Client::loadWorldAtStartUp() {

@@ -78,7 +78,7 @@ private:
     bool gameFrame(std::uint64_t now, double dt, bool force);
     bool menuFrame(bool force);
     void drawOverlay() const;
-    // Sleeps until the next frame is due (sooner on input when idle).
+    // Sleeps until the next frame is due.
     void waitForNextFrame(std::uint64_t frameStartNs, bool drew);
 
     // Seconds since SDL start-up of the frame being handled, for log lines.

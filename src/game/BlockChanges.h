@@ -9,15 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "world/GameArea.h"
 #include "world/Types.h"
 
 namespace brix::game {
 
-// The key of a game-area position: x | (z << 8) | (y << 16).
-inline std::uint32_t packedPos(std::int32_t x, std::int32_t y, std::int32_t z) {
-    return static_cast<std::uint32_t>(x) | (static_cast<std::uint32_t>(z) << 8) |
-           (static_cast<std::uint32_t>(y) << 16);
-}
+using world::packedPos;
 
 // Every block position written since the world was generated, with the last
 // value written exactly as it was passed (not reduced to 8 and 4 bits).
@@ -30,7 +27,7 @@ inline std::uint32_t packedPos(std::int32_t x, std::int32_t y, std::int32_t z) {
 class BlockChanges {
 public:
     // Keys of the game area; larger keys are kept too, in a side table.
-    static constexpr std::uint32_t kAreaKeys = 1u << 23;
+    static constexpr std::uint32_t kAreaKeys = world::kAreaCells;
 
     BlockChanges() = default;
     BlockChanges(const BlockChanges& other);

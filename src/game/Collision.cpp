@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "game/CellCoord.h"
@@ -15,7 +16,8 @@ namespace {
 constexpr double kEps = kCollisionEpsilon;
 constexpr std::array<double, 3> kWorldSize{kWorldSizeX, kWorldSizeY, kWorldSizeZ};
 
-enum Axis : int { kX = 0, kY = 1, kZ = 2 };
+// Axes index the per-axis arrays.
+constexpr std::size_t kX = 0, kY = 1, kZ = 2;
 
 struct CellRange {
     std::int32_t first;
@@ -23,9 +25,10 @@ struct CellRange {
 };
 
 // Cells from floor(low) to floor(high), cut to the cell indices of the axis.
-CellRange cellRange(double low, double high, int axis) {
+CellRange cellRange(double low, double high, std::size_t axis) {
     const auto highest = static_cast<std::int32_t>(kWorldSize[axis]) - 1;
-    return {std::clamp(floorToCell(low), 0, highest), std::clamp(floorToCell(high), 0, highest)};
+    return {std::clamp(floorToCellNanLowest(low), 0, highest),
+            std::clamp(floorToCellNanLowest(high), 0, highest)};
 }
 
 // The cell overlaps the box with more than the tolerance on this axis.
@@ -33,7 +36,7 @@ bool overlapsStrictly(std::int32_t cell, double boxMin, double boxMax) {
     return cell + kEps < boxMax && cell + 1 - kEps > boxMin;
 }
 
-double sweep(const world::World& world, const BoundingBox& box, double wanted, int axis) {
+double sweep(const world::World& world, const BoundingBox& box, double wanted, std::size_t axis) {
     // A move that is not a number is no move.
     if (wanted == 0.0 || std::isnan(wanted)) return 0.0;
 
@@ -48,7 +51,7 @@ double sweep(const world::World& world, const BoundingBox& box, double wanted, i
     if (w > kWorldSize[axis] - highs[axis]) w = kWorldSize[axis] - highs[axis];
 
     std::array<CellRange, 3> ranges{};
-    for (int a = 0; a < 3; ++a) {
+    for (std::size_t a = 0; a < 3; ++a) {
         if (a == axis) {
             ranges[a] = cellRange(std::min(lows[a], lows[a] + w) + kEps,
                                   std::max(highs[a], highs[a] + w) - kEps, a);
@@ -64,7 +67,7 @@ double sweep(const world::World& world, const BoundingBox& box, double wanted, i
                 const Block block = world.getBlock({cell[kX], cell[kY], cell[kZ]});
                 if (!world::blockProperties(block.id).solid) continue;
                 bool crossesBox = true;
-                for (int a = 0; a < 3; ++a) {
+                for (std::size_t a = 0; a < 3; ++a) {
                     if (a != axis && !overlapsStrictly(cell[a], lows[a], highs[a])) {
                         crossesBox = false;
                     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/Entity.h"
+#include "world/GameArea.h"
 #include "world/Types.h"
 #include "world/World.h"
 
@@ -9,9 +10,9 @@ namespace brix::game {
 // Collision treats every solid block as a full unit cube and the faces of the
 // 256 x 128 x 256 game area as walls.
 inline constexpr double kCollisionEpsilon = 1e-9;
-inline constexpr double kWorldSizeX = 256.0;
-inline constexpr double kWorldSizeY = 128.0;
-inline constexpr double kWorldSizeZ = 256.0;
+inline constexpr double kWorldSizeX = world::kAreaSizeX;
+inline constexpr double kWorldSizeY = world::kAreaSizeY;
+inline constexpr double kWorldSizeZ = world::kAreaSizeZ;
 
 // The largest part of a wanted move along one axis that the box can make
 // without entering a solid cell or leaving the world. Cells the box already

@@ -1,6 +1,8 @@
 #include "game/GameState.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "world/BlockProperties.h"
 #include "world/RandomLevelSource.h"
@@ -110,7 +112,7 @@ std::uint64_t GameState::columnVersion(ChunkPos column) const {
 
 void GameState::setBlock(std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t id,
                          std::int32_t data) {
-    if (!inGameArea(x, y, z)) return;
+    if (!world::insideArea(x, y, z)) return;
     const std::uint64_t chunkSetBefore = world_.chunkSetVersion();
     const CellWrite write = writeCell(x, y, z, {id, data});
     if (write.changed && (write.lightChanged || world_.chunkSetVersion() != chunkSetBefore))
@@ -121,9 +123,13 @@ void GameState::setBlock(std::int32_t x, std::int32_t y, std::int32_t z, std::in
 
 void GameState::setBlocks(std::int32_t x1, std::int32_t y1, std::int32_t z1, std::int32_t x2,
                           std::int32_t y2, std::int32_t z2, std::int32_t id, std::int32_t data) {
-    const std::int32_t minX = std::max(std::min(x1, x2), 0), maxX = std::min(std::max(x1, x2), 255);
-    const std::int32_t minY = std::max(std::min(y1, y2), 0), maxY = std::min(std::max(y1, y2), 127);
-    const std::int32_t minZ = std::max(std::min(z1, z2), 0), maxZ = std::min(std::max(z1, z2), 255);
+    using world::kAreaSizeX, world::kAreaSizeY, world::kAreaSizeZ;
+    const std::int32_t minX = std::max(std::min(x1, x2), 0);
+    const std::int32_t maxX = std::min(std::max(x1, x2), kAreaSizeX - 1);
+    const std::int32_t minY = std::max(std::min(y1, y2), 0);
+    const std::int32_t maxY = std::min(std::max(y1, y2), kAreaSizeY - 1);
+    const std::int32_t minZ = std::max(std::min(z1, z2), 0);
+    const std::int32_t maxZ = std::min(std::max(z1, z2), kAreaSizeZ - 1);
     if (minX > maxX || minY > maxY || minZ > maxZ) return;
     const std::uint64_t chunkSetBefore = world_.chunkSetVersion();
     bool changed = false;
@@ -144,7 +150,7 @@ void GameState::setBlocks(std::int32_t x1, std::int32_t y1, std::int32_t z1, std
 }
 
 std::int32_t GameState::getHeight(std::int32_t x, std::int32_t z) const {
-    if (x < 0 || x > 255 || z < 0 || z > 255) return 0;
+    if (!world::insideArea(x, 0, z)) return 0;
     return world_.getHeight(x, z);
 }
 
@@ -227,6 +233,49 @@ void GameState::newWorld(std::uint32_t seed) {
     player_.setOnGround(false);
     cameraPos_ = player_.position();
     cameraMode_ = CameraMode::Normal;
+}
+
+void GameState::loadSaved(SavedWorld saved) {
+    if (saved.generated) {
+        newWorld(saved.seed);
+    } else {
+        seed_ = saved.seed;
+        generated_ = false;
+        world_.clear();
+        changes_.clear();
+        checkpoint_.reset();
+        player_.inventory().reset();
+    }
+    spawn_ = saved.spawn;
+    player_.setPosition(saved.player);
+    player_.setVelocity({});
+    player_.setOnGround(false);
+    for (int i = 0; i < Inventory::kSlots; ++i)
+        player_.inventory().slot(i) = saved.slots[static_cast<std::size_t>(i)];
+    player_.inventory().select(saved.selected);
+
+    changes_ = std::move(saved.changes);
+    // Key bits above the game area are ignored for placing; the entry keeps
+    // its key. Such keys land on cells that other entries may name too, so
+    // they are placed last and in ascending order: the same changes always
+    // give the same world, whatever order a file listed them in.
+    const auto place = [this](std::uint32_t key, const Block& block) {
+        world_.setBlock(world::unpackedPos(key), block);
+    };
+    std::vector<std::pair<std::uint32_t, Block>> outside;
+    changes_.forEach([&](std::uint32_t key, const Block& block) {
+        if (key < BlockChanges::kAreaKeys)
+            place(key, block);
+        else
+            outside.emplace_back(key, block);
+    });
+    std::sort(outside.begin(), outside.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, block] : outside) place(key, block);
+    // A freshly generated world without edits already has its light.
+    if (!generated_ || !changes_.empty()) lightEngine_.rebuild(world_);
+    touchAllColumns();
+    cameraPos_ = player_.position();
 }
 
 bool GameState::isWorldImmutable() const {

@@ -14,6 +14,7 @@
 #include "game/ChatHistory.h"
 #include "game/Entity.h"
 #include "game/GameApi.h"
+#include "game/SavedWorld.h"
 #include "world/LightEngine.h"
 #include "world/World.h"
 
@@ -79,13 +80,11 @@ public:
     // Moves the player through the world with box collision (game/Collision.h).
     void movePlayer(const Vec3& displacement);
 
-    // The native world text format; a failed read leaves the state unchanged.
-    bool readNativeWorld(const std::filesystem::path& path);
-    bool writeNativeWorld(const std::filesystem::path& path) const;
-    // The same on streams, so the format can be driven from memory.
-    // whyNot, when given, receives what was wrong with a file that failed.
-    bool readNativeWorld(std::istream& in, std::string* whyNot = nullptr);
-    bool writeNativeWorld(std::ostream& out) const;
+    // Replaces the game with a saved one, as loading a world file does: a
+    // generated world is generated again from its seed, an empty one starts
+    // empty, and the changes are written over it. The settings, the chat,
+    // the events and the camera target stay; the camera moves to the player.
+    void loadSaved(SavedWorld saved);
 
     // What the renderer sees of a chunk column (its blocks and light, and
     // the blocks beside it) can have changed only when this number changed.
@@ -95,10 +94,6 @@ public:
     std::uint64_t worldVersion() const { return worldVersion_; }
     // Every column counts as changed (a load, a new world, a restore).
     void touchAllColumns();
-
-    static bool inGameArea(std::int32_t x, std::int32_t y, std::int32_t z) {
-        return x >= 0 && x <= 255 && y >= 0 && y <= 127 && z >= 0 && z <= 255;
-    }
 
 private:
     struct Checkpoint {

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "world/BlockIds.h"
+
 namespace brix::game {
 
 namespace {
 
-constexpr std::array<std::int32_t, Inventory::kSlots> kDefaultIds = {1,  3,  4,  5, 20,
-                                                                     45, 46, 57, 89};
+using namespace world::blocks;
+constexpr std::array<std::int32_t, Inventory::kSlots> kDefaultIds = {
+    kStone, kDirt, kCobblestone, kPlanks, kGlass, kBricks, kTnt, kDiamondBlock, kGlowstone};
 
 }  // namespace
 

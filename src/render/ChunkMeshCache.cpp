@@ -54,15 +54,14 @@ void ChunkMeshCache::snapshot(const world::World& world, const VersionOf& versio
         copy_.buildChunk(pos, [&](world::Chunk& chunk) { chunk = *source; });
         copied_[pos].version = version;
     };
-    constexpr std::int32_t kLimit = (1 << 27) - 1;
     for (const ChunkPos& pos : columns_) {
         columnVersions_.push_back(versionOf(pos));
         copyColumn(pos);
         // A column's border faces depend on the blocks beside it.
-        if (pos.x < kLimit) copyColumn({pos.x + 1, pos.z});
-        if (pos.x > -kLimit) copyColumn({pos.x - 1, pos.z});
-        if (pos.z < kLimit) copyColumn({pos.x, pos.z + 1});
-        if (pos.z > -kLimit) copyColumn({pos.x, pos.z - 1});
+        if (pos.x < world::Chunk::kMaxCoord) copyColumn({pos.x + 1, pos.z});
+        if (pos.x > world::Chunk::kMinCoord) copyColumn({pos.x - 1, pos.z});
+        if (pos.z < world::Chunk::kMaxCoord) copyColumn({pos.x, pos.z + 1});
+        if (pos.z > world::Chunk::kMinCoord) copyColumn({pos.x, pos.z - 1});
     }
 
     forgetFarColumns(chunkOf(camera.x), chunkOf(camera.z),

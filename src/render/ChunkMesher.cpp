@@ -5,6 +5,7 @@
 
 #include "render/BlockPalette.h"
 #include "render/RenderConstants.h"
+#include "world/BlockProperties.h"
 
 namespace brix::render {
 
@@ -33,10 +34,9 @@ constexpr float kCornerV[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 // Two triangles per face: c0, c1, c2 and c0, c2, c3.
 constexpr int kTriangleCorners[6] = {0, 1, 2, 0, 2, 3};
 
-// Chunk columns that can hold blocks: block x and z are int32, so chunk
-// coordinates lie in -2^27 .. 2^27 - 1.
-constexpr std::int32_t kMinChunk = -(1 << 27);
-constexpr std::int32_t kMaxChunk = (1 << 27) - 1;
+// Chunk columns that can hold blocks.
+constexpr std::int32_t kMinChunk = Chunk::kMinCoord;
+constexpr std::int32_t kMaxChunk = Chunk::kMaxCoord;
 
 bool faceVisible(int blockId, int neighbourId) {
     if (neighbourId == 0) return true;
@@ -94,16 +94,16 @@ ColumnIds columnOf(const Chunk* chunk, int x, int z) {
 // Ids that hide every face of a solid block behind them: not air, not see-through.
 struct HidingIds {
     bool hides[256];
-    constexpr HidingIds() : hides() {
-        for (int id = 1; id < 256; ++id) hides[id] = !(id == 8 || id == 9 || id == 18 || id == 20);
+    HidingIds() : hides() {
+        for (int id = 1; id < 256; ++id) hides[id] = !world::blockProperties(id).seeThrough;
     }
 };
-constexpr HidingIds kHiding;
+const HidingIds kHiding;
 
 }  // namespace
 
 bool isTranslucentBlock(std::int32_t id) {
-    return id == 8 || id == 9 || id == 18 || id == 20;
+    return world::blockProperties(id).seeThrough;
 }
 
 // Reads the column's arrays directly instead of asking the World cell by

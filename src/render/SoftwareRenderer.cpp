@@ -15,8 +15,8 @@ namespace brix::render {
 
 namespace {
 
-constexpr std::int64_t kMinChunk = -(std::int64_t{1} << 27);
-constexpr std::int64_t kMaxChunk = (std::int64_t{1} << 27) - 1;
+constexpr std::int64_t kMinChunk = world::Chunk::kMinCoord;
+constexpr std::int64_t kMaxChunk = world::Chunk::kMaxCoord;
 
 // floor(coordinate / 16) as a chunk index, clamped far outside the range of
 // existing chunks so the arithmetic around it cannot overflow.

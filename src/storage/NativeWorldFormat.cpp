@@ -20,13 +20,14 @@
 #include "storage/FileIo.h"
 #include "storage/LevelStorage.h"
 
-namespace brix::game {
+namespace brix::storage {
 
 namespace {
 
-using storage::kNativeMagic;
-using storage::kNativeMaxChanges;
-using storage::kNativeVersion;
+using game::BlockChanges;
+using game::Inventory;
+using game::InventorySlot;
+using game::SavedWorld;
 
 // No valid token comes near this length; a longer one ends the read instead
 // of growing without bound.
@@ -83,23 +84,12 @@ private:
     std::string token_;
 };
 
-// Everything a native file holds, read and checked before any of it is used.
-struct NativeWorld {
-    bool generated = false;
-    std::uint32_t seed = 0;
-    BlockPos spawn;
-    Vec3 player;
-    std::int32_t selected = 0;
-    std::array<InventorySlot, Inventory::kSlots> slots{};
-    BlockChanges changes;
-};
-
 // Reads and checks a whole native file; nothing, with what was wrong in why,
 // when it does not hold a world.
-std::optional<NativeWorld> parseNativeWorld(std::istream& in, std::string& why) {
+std::optional<SavedWorld> parseNativeWorld(std::istream& in, std::string& why) {
     TokenReader tokens(in);
-    NativeWorld world;
-    const auto fail = [&why](std::string text) -> std::optional<NativeWorld> {
+    SavedWorld world;
+    const auto fail = [&why](std::string text) -> std::optional<SavedWorld> {
         why = std::move(text);
         return std::nullopt;
     };
@@ -212,71 +202,29 @@ private:
 
 }  // namespace
 
-bool GameState::readNativeWorld(std::istream& in, std::string* whyNot) {
+bool readNativeWorld(game::GameState& state, std::istream& in, std::string* whyNot) {
     std::string why;
     auto file = parseNativeWorld(in, why);
     if (!file) {
         if (whyNot) *whyNot = std::move(why);
         return false;
     }
-
-    if (file->generated) {
-        newWorld(file->seed);
-    } else {
-        seed_ = file->seed;
-        generated_ = false;
-        world_.clear();
-        changes_.clear();
-        checkpoint_.reset();
-        player_.inventory().reset();
-    }
-    spawn_ = file->spawn;
-    player_.setPosition(file->player);
-    player_.setVelocity({});
-    player_.setOnGround(false);
-    for (int i = 0; i < Inventory::kSlots; ++i)
-        player_.inventory().slot(i) = file->slots[static_cast<std::size_t>(i)];
-    player_.inventory().select(file->selected);
-
-    changes_ = std::move(file->changes);
-    // Key bits above the game area are ignored for placing; the entry keeps
-    // its key. Such keys land on cells that other entries may name too, so
-    // they are placed last and in ascending order: the same changes always
-    // give the same world, whatever order a file listed them in.
-    const auto place = [this](std::uint32_t key, const Block& block) {
-        const auto x = static_cast<std::int32_t>(key & 0xFF);
-        const auto z = static_cast<std::int32_t>((key >> 8) & 0xFF);
-        const auto y = static_cast<std::int32_t>((key >> 16) & 0x7F);
-        world_.setBlock({x, y, z}, block);
-    };
-    std::vector<std::pair<std::uint32_t, Block>> outside;
-    changes_.forEach([&](std::uint32_t key, const Block& block) {
-        if (key < BlockChanges::kAreaKeys)
-            place(key, block);
-        else
-            outside.emplace_back(key, block);
-    });
-    std::sort(outside.begin(), outside.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [key, block] : outside) place(key, block);
-    // A freshly generated world without edits already has its light.
-    if (!generated_ || !changes_.empty()) lightEngine_.rebuild(world_);
-    touchAllColumns();
-    cameraPos_ = player_.position();
+    state.loadSaved(std::move(*file));
     return true;
 }
 
-bool GameState::writeNativeWorld(std::ostream& out) const {
+bool writeNativeWorld(const game::GameState& state, std::ostream& out) {
     {
         LineWriter line(out);
-        const Inventory& inventory = player_.inventory();
+        const Inventory& inventory = state.player().inventory();
         const bool hotbar = needsVersionOneHotbar(inventory);
         line.word(kNativeMagic).space().number(hotbar ? 1 : kNativeVersion).endLine();
-        line.word("generated ").number(generated_ ? 1 : 0).endLine();
-        line.word("seed ").number(seed_).endLine();
-        line.word("spawn ").number(spawn_.x).space().number(spawn_.y).space().number(spawn_.z);
+        line.word("generated ").number(state.isGenerated() ? 1 : 0).endLine();
+        line.word("seed ").number(state.seed()).endLine();
+        const BlockPos spawn = state.getSpawn();
+        line.word("spawn ").number(spawn.x).space().number(spawn.y).space().number(spawn.z);
         line.endLine();
-        const Vec3& position = player_.position();
+        const Vec3& position = state.player().position();
         line.word("player ").number(position.x).space().number(position.y).space();
         line.number(position.z).endLine();
         line.word("selected ").number(inventory.selected()).endLine();
@@ -293,7 +241,8 @@ bool GameState::writeNativeWorld(std::ostream& out) const {
             }
         }
         line.endLine();
-        line.word("changes ").number(static_cast<std::uint64_t>(changes_.size())).endLine();
+        const BlockChanges& changes = state.changes();
+        line.word("changes ").number(static_cast<std::uint64_t>(changes.size())).endLine();
         // In ascending key order, so that the same state always gives the
         // same file; the few keys above the game area come unordered from
         // the map and are sorted here.
@@ -301,7 +250,7 @@ bool GameState::writeNativeWorld(std::ostream& out) const {
             line.number(key).space().number(block.id).space().number(block.data).endLine();
         };
         std::vector<std::pair<std::uint32_t, Block>> outside;
-        changes_.forEach([&](std::uint32_t key, const Block& block) {
+        changes.forEach([&](std::uint32_t key, const Block& block) {
             if (key < BlockChanges::kAreaKeys)
                 writeEntry(key, block);
             else
@@ -315,17 +264,13 @@ bool GameState::writeNativeWorld(std::ostream& out) const {
     return out.good();
 }
 
-bool GameState::readNativeWorld(const std::filesystem::path& path) {
-    return storage::LegacyLevelStorage().load(*this, path).ok();
+bool readNativeWorld(game::GameState& state, const std::filesystem::path& path) {
+    return LegacyLevelStorage().load(state, path).ok();
 }
 
-bool GameState::writeNativeWorld(const std::filesystem::path& path) const {
-    return storage::LegacyLevelStorage().save(*this, path).ok();
+bool writeNativeWorld(const game::GameState& state, const std::filesystem::path& path) {
+    return LegacyLevelStorage().save(state, path).ok();
 }
-
-}  // namespace brix::game
-
-namespace brix::storage {
 
 StorageResult LegacyLevelStorage::load(game::GameState& state, const std::filesystem::path& path) {
     std::error_code error;
@@ -334,7 +279,7 @@ StorageResult LegacyLevelStorage::load(game::GameState& state, const std::filesy
     InputFileBuf buffer(*file);
     std::istream in(&buffer);
     std::string why;
-    if (state.readNativeWorld(in, &why)) return {};
+    if (readNativeWorld(state, in, &why)) return {};
     // A read error ends the input like the end of the file does.
     if (file->error()) return StorageResult::failure(StorageStep::Read, file->error());
     return StorageResult::parseFailure(why);
@@ -345,7 +290,7 @@ StorageResult LegacyLevelStorage::save(const game::GameState& state,
     AtomicFileWriter writer;
     if (auto opened = writer.open(path); !opened) return opened;
     // A failed write shows in the stream's state, which commit() reports.
-    state.writeNativeWorld(writer.stream());
+    writeNativeWorld(state, writer.stream());
     return writer.commit();
 }
 

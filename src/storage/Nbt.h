@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <map>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -50,18 +51,20 @@ class NbtTag {
 public:
     NbtTag() = default;
 
-    static NbtTag ofByte(std::int8_t value);
-    static NbtTag ofShort(std::int16_t value);
-    static NbtTag ofInt(std::int32_t value);
-    static NbtTag ofLong(std::int64_t value);
-    static NbtTag ofFloat(float value);
-    static NbtTag ofDouble(double value);
-    static NbtTag ofByteArray(std::vector<std::int8_t> bytes);
-    static NbtTag ofString(std::string text);
-    static NbtTag ofList(NbtTagType elementType, std::vector<NbtTag> elements);
-    static NbtTag ofCompound(NbtCompound entries);
-    static NbtTag ofIntArray(std::vector<std::int32_t> values);
-    static NbtTag ofLongArray(std::vector<std::int64_t> values);
+    static NbtTag ofByte(std::int8_t value) { return of(value); }
+    static NbtTag ofShort(std::int16_t value) { return of(value); }
+    static NbtTag ofInt(std::int32_t value) { return of(value); }
+    static NbtTag ofLong(std::int64_t value) { return of(value); }
+    static NbtTag ofFloat(float value) { return of(value); }
+    static NbtTag ofDouble(double value) { return of(value); }
+    static NbtTag ofByteArray(std::vector<std::int8_t> bytes) { return of(std::move(bytes)); }
+    static NbtTag ofString(std::string text) { return of(std::move(text)); }
+    static NbtTag ofList(NbtTagType elementType, std::vector<NbtTag> elements) {
+        return of(List{elementType, std::move(elements)});
+    }
+    static NbtTag ofCompound(NbtCompound entries) { return of(std::move(entries)); }
+    static NbtTag ofIntArray(std::vector<std::int32_t> values) { return of(std::move(values)); }
+    static NbtTag ofLongArray(std::vector<std::int64_t> values) { return of(std::move(values)); }
 
     NbtTagType type() const { return static_cast<NbtTagType>(payload_.index()); }
 
@@ -71,13 +74,13 @@ public:
     std::int64_t longValue() const { return get<std::int64_t>(); }
     float floatValue() const { return get<float>(); }
     double doubleValue() const { return get<double>(); }
-    const std::vector<std::int8_t>& byteArray() const;
-    const std::string& string() const;
-    NbtTagType listElementType() const;
-    const std::vector<NbtTag>& listElements() const;
-    const NbtCompound& compound() const;
-    const std::vector<std::int32_t>& intArray() const;
-    const std::vector<std::int64_t>& longArray() const;
+    const std::vector<std::int8_t>& byteArray() const { return ref<std::vector<std::int8_t>>(); }
+    const std::string& string() const { return ref<std::string>(); }
+    NbtTagType listElementType() const { return ref<List>().elementType; }
+    const std::vector<NbtTag>& listElements() const { return ref<List>().elements; }
+    const NbtCompound& compound() const { return ref<NbtCompound>(); }
+    const std::vector<std::int32_t>& intArray() const { return ref<std::vector<std::int32_t>>(); }
+    const std::vector<std::int64_t>& longArray() const { return ref<std::vector<std::int64_t>>(); }
 
     // The child of a Compound with exactly this name and type, or null.
     const NbtTag* find(const std::string& name, NbtTagType type) const;
@@ -106,9 +109,22 @@ private:
                      std::vector<std::int32_t>, std::vector<std::int64_t>>;
 
     template <typename T>
+    static NbtTag of(T value) {
+        NbtTag tag;
+        tag.payload_.template emplace<T>(std::move(value));
+        return tag;
+    }
+    template <typename T>
     T get() const {
         const T* value = std::get_if<T>(&payload_);
         return value ? *value : T{};
+    }
+    // The payload of type T, or an empty one when the tag holds another type.
+    template <typename T>
+    const T& ref() const {
+        static const T empty{};
+        const T* value = std::get_if<T>(&payload_);
+        return value ? *value : empty;
     }
     template <typename T>
     T& mutableAs() {

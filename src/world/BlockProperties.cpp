@@ -1,50 +1,52 @@
 #include "world/BlockProperties.h"
 
+#include "world/BlockIds.h"
+
 namespace brix::world {
 
 namespace {
 
-constexpr BlockProperties kAir{0, 0, false};
-constexpr BlockProperties kPlant{0, 0, false};
-constexpr BlockProperties kWater{2, 0, false};
-constexpr BlockProperties kLava{15, 15, false};
-constexpr BlockProperties kLeaves{1, 0, true};
-constexpr BlockProperties kGlass{0, 0, true};
-constexpr BlockProperties kTorch{0, 14, false};
-constexpr BlockProperties kFire{0, 15, false};
-constexpr BlockProperties kGlowstone{15, 15, true};
-constexpr BlockProperties kPumpkinLantern{15, 15, true};
-constexpr BlockProperties kDefault{15, 0, true};
+constexpr BlockProperties kAir{0, 0, false, false};
+constexpr BlockProperties kPlant{0, 0, false, false};
+constexpr BlockProperties kWater{2, 0, false, true};
+constexpr BlockProperties kLava{15, 15, false, false};
+constexpr BlockProperties kLeaves{1, 0, true, true};
+constexpr BlockProperties kGlass{0, 0, true, true};
+constexpr BlockProperties kTorch{0, 14, false, false};
+constexpr BlockProperties kFire{0, 15, false, false};
+constexpr BlockProperties kGlowstone{15, 15, true, false};
+constexpr BlockProperties kPumpkinLantern{15, 15, true, false};
+constexpr BlockProperties kDefault{15, 0, true, false};
 
 }  // namespace
 
 const BlockProperties& blockProperties(std::int32_t id) {
     switch (id) {
-        case 0:
+        case blocks::kAir:
             return kAir;
-        case 6:
-        case 37:
-        case 38:
-        case 39:
-        case 40:
+        case blocks::kSapling:
+        case blocks::kYellowFlower:
+        case blocks::kRedFlower:
+        case blocks::kBrownMushroom:
+        case blocks::kRedMushroom:
             return kPlant;
-        case 8:
-        case 9:
+        case blocks::kWater:
+        case blocks::kStillWater:
             return kWater;
-        case 10:
-        case 11:
+        case blocks::kLava:
+        case blocks::kStillLava:
             return kLava;
-        case 18:
+        case blocks::kLeaves:
             return kLeaves;
-        case 20:
+        case blocks::kGlass:
             return kGlass;
-        case 50:
+        case blocks::kTorch:
             return kTorch;
-        case 51:
+        case blocks::kFire:
             return kFire;
-        case 89:
+        case blocks::kGlowstone:
             return kGlowstone;
-        case 91:
+        case blocks::kPumpkinLantern:
             return kPumpkinLantern;
         default:
             return kDefault;

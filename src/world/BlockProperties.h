@@ -5,11 +5,13 @@
 
 namespace brix::world {
 
-// How a block id behaves for light and for collision.
+// How a block id behaves for light, for collision and for drawing.
 struct BlockProperties {
     std::int32_t opacity;
     std::int32_t emission;
     bool solid;
+    // Drawn after the opaque blocks, blended over what lies behind.
+    bool seeThrough;
 };
 
 // The constant record of an id; unknown ids (negative ones too) are opaque and solid.

@@ -1,12 +1,19 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "world/BlockProperties.h"
 #include "world/Types.h"
 
 namespace brix::world {
+
+// floor(value / 16): the chunk coordinate of a block coordinate.
+inline constexpr std::int64_t floorDiv16(std::int64_t value) {
+    return value >> 4;  // an arithmetic shift rounds toward minus infinity
+}
 
 // A column of 16 x 128 x 16 blocks in flat fixed-size arrays, so that a
 // chunk is one allocation. Cell index: (x << 11) | (z << 7) | y, y fastest.
@@ -18,6 +25,17 @@ public:
     static constexpr int kSizeY = 128;
     static constexpr int kSizeZ = 16;
     static constexpr int kCells = kSizeX * kSizeY * kSizeZ;
+    // The cell index's layout: (x << kShiftX) | (z << kShiftZ) | y.
+    static constexpr int kShiftZ = 7;
+    static constexpr int kShiftX = 11;
+    static constexpr int kStepZ = 1 << kShiftZ;
+    static constexpr int kStepX = 1 << kShiftX;
+    static constexpr int kMaskY = kSizeY - 1;
+    static constexpr int kMaskXZ = kSizeX - 1;
+    static_assert(kSizeX == kSizeZ && kStepZ == kSizeY && kStepX == kSizeY * kSizeZ);
+    // Chunk coordinates that int32 block coordinates reach: -2^27 .. 2^27 - 1.
+    static constexpr std::int32_t kMinCoord = std::numeric_limits<std::int32_t>::min() >> 4;
+    static constexpr std::int32_t kMaxCoord = std::numeric_limits<std::int32_t>::max() >> 4;
 
     explicit Chunk(ChunkPos position) : position_(position) {}
 
@@ -47,14 +65,17 @@ public:
         return local.x >= 0 && local.x < kSizeX && local.y >= 0 && local.y < kSizeY &&
                local.z >= 0 && local.z < kSizeZ;
     }
-    static int cellIndex(int x, int y, int z) { return (x << 11) | (z << 7) | y; }
+    static int cellIndex(int x, int y, int z) { return (x << kShiftX) | (z << kShiftZ) | y; }
+    static int cellX(int index) { return index >> kShiftX; }
+    static int cellY(int index) { return index & kMaskY; }
+    static int cellZ(int index) { return (index >> kShiftZ) & kMaskXZ; }
     static std::uint8_t nibble(const std::array<std::uint8_t, kCells / 2>& array, int index) {
-        const std::uint8_t byte = array[index >> 1];
+        const std::uint8_t byte = array[static_cast<std::size_t>(index >> 1)];
         return (index & 1) ? (byte >> 4) : (byte & 0xF);
     }
     static void setNibble(std::array<std::uint8_t, kCells / 2>& array, int index,
                           std::uint8_t value) {
-        std::uint8_t& byte = array[index >> 1];
+        std::uint8_t& byte = array[static_cast<std::size_t>(index >> 1)];
         byte = (index & 1) ? static_cast<std::uint8_t>((byte & 0x0F) | ((value & 0xF) << 4))
                            : static_cast<std::uint8_t>((byte & 0xF0) | (value & 0xF));
     }

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "internal/LightGrid.h"
 #include "world/BlockProperties.h"
-#include "world/LightGrid.h"
 
 namespace brix::world {
 
@@ -108,10 +108,6 @@ void computeSkyColumn(Chunk& chunk, int x, int z, const LightProperties& propert
     }
 }
 
-std::int64_t floorDiv16(std::int64_t value) {
-    return value >= 0 ? value / 16 : -((-value + 15) / 16);
-}
-
 }  // namespace
 
 void LightEngine::rebuild(World& world) const {
@@ -162,9 +158,9 @@ void LightEngine::update(World& world, BlockPos boxMin, BlockPos boxMax) const {
     // Sky light depends on the column alone.
     for (LightGrid::Slot& slot : grid.slots()) {
         const std::int64_t x0 = std::max(changed.minX, slot.baseX);
-        const std::int64_t x1 = std::min(changed.maxX, slot.baseX + 15);
+        const std::int64_t x1 = std::min(changed.maxX, slot.baseX + Chunk::kMaskXZ);
         const std::int64_t z0 = std::max(changed.minZ, slot.baseZ);
-        const std::int64_t z1 = std::min(changed.maxZ, slot.baseZ + 15);
+        const std::int64_t z1 = std::min(changed.maxZ, slot.baseZ + Chunk::kMaskXZ);
         for (std::int64_t x = x0; x <= x1; ++x)
             for (std::int64_t z = z0; z <= z1; ++z)
                 computeSkyColumn(*slot.chunk, static_cast<int>(x - slot.baseX),
@@ -181,7 +177,8 @@ void LightEngine::update(World& world, BlockPos boxMin, BlockPos boxMax) const {
     });
     grid.forEachCell(changed, [&](std::int32_t slot, int cell) {
         const Chunk& chunk = *grid.slots()[static_cast<std::size_t>(slot)].chunk;
-        strongest = std::max<int>(strongest, properties.emission[chunk.ids()[cell]]);
+        strongest = std::max<int>(strongest,
+                                  properties.emission[chunk.ids()[static_cast<std::size_t>(cell)]]);
     });
     if (strongest == 0) return;
     CellBox region = changed.grown(strongest - 1);
@@ -192,14 +189,16 @@ void LightEngine::update(World& world, BlockPos boxMin, BlockPos boxMax) const {
     // emitters, let the unchanged light around the region shine in, and flood.
     grid.forEachCell(region, [&](std::int32_t slot, int cell) {
         const Chunk& chunk = *grid.slots()[static_cast<std::size_t>(slot)].chunk;
-        const std::uint8_t emission = properties.emission[chunk.ids()[cell]];
+        const std::uint8_t emission =
+            properties.emission[chunk.ids()[static_cast<std::size_t>(cell)]];
         flood.setLevel(slot, cell, emission);
         flood.push(slot, cell, emission);
     });
     const auto& slots = grid.slots();
     auto inside = [&](std::int32_t slot, int cell) {
         const LightGrid::Slot& s = slots[static_cast<std::size_t>(slot)];
-        return region.contains(s.baseX + (cell >> 11), cell & 127, s.baseZ + ((cell >> 7) & 15));
+        return region.contains(s.baseX + Chunk::cellX(cell), Chunk::cellY(cell),
+                               s.baseZ + Chunk::cellZ(cell));
     };
     const std::array<std::pair<CellBox, LightGrid::Direction>, 6> faces = {{
         {{region.minX, region.minY, region.minZ, region.minX, region.maxY, region.maxZ},

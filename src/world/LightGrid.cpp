@@ -1,4 +1,4 @@
-#include "world/LightGrid.h"
+#include "internal/LightGrid.h"
 
 #include <limits>
 #include <unordered_map>
@@ -7,19 +7,11 @@ namespace brix::world {
 
 namespace {
 
-// Chunk coordinates that a block coordinate of int32 can reach.
-constexpr std::int64_t kMinChunk = std::numeric_limits<std::int32_t>::min() >> 4;
-constexpr std::int64_t kMaxChunk = std::numeric_limits<std::int32_t>::max() >> 4;
-
-std::int64_t floorDiv16(std::int64_t value) {
-    return value >= 0 ? value / 16 : -((-value + 15) / 16);
-}
-
 LightGrid::Slot makeSlot(Chunk& chunk) {
     const ChunkPos pos = chunk.position();
     return {&chunk,
-            static_cast<std::int64_t>(pos.x) * 16,
-            static_cast<std::int64_t>(pos.z) * 16,
+            static_cast<std::int64_t>(pos.x) * Chunk::kSizeX,
+            static_cast<std::int64_t>(pos.z) * Chunk::kSizeZ,
             {LightGrid::kNone, LightGrid::kNone, LightGrid::kNone, LightGrid::kNone}};
 }
 
@@ -33,6 +25,7 @@ LightGrid::LightGrid(World& world) {
 
 LightGrid::LightGrid(World& world, std::int64_t minX, std::int64_t maxX, std::int64_t minZ,
                      std::int64_t maxZ) {
+    constexpr std::int64_t kMinChunk = Chunk::kMinCoord, kMaxChunk = Chunk::kMaxCoord;
     const std::int64_t cx0 = std::max(floorDiv16(minX), kMinChunk);
     const std::int64_t cx1 = std::min(floorDiv16(maxX), kMaxChunk);
     const std::int64_t cz0 = std::max(floorDiv16(minZ), kMinChunk);

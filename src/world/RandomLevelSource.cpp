@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <limits>
 
+#include "world/BlockIds.h"
+#include "world/GameArea.h"
+
 namespace brix::world {
 
 namespace {
 
-constexpr std::uint8_t kBedrock = 7;
-constexpr std::uint8_t kStone = 1;
-constexpr std::uint8_t kDirt = 3;
-constexpr std::uint8_t kGrass = 2;
-constexpr int kGameChunks = 16;
+using blocks::kBedrock;
+using blocks::kDirt;
+using blocks::kGrass;
+using blocks::kStone;
+constexpr int kGameChunks = kAreaSizeX / Chunk::kSizeX;
+static_assert(kAreaSizeX == kAreaSizeZ && kAreaSizeY == Chunk::kSizeY);
 
 std::int32_t clampToInt32(std::int64_t value) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(
@@ -32,8 +36,8 @@ int RandomLevelSource::latticeValue(std::uint32_t i, std::uint32_t j) const {
 
 int RandomLevelSource::heightOffset(std::int32_t x, std::int32_t z) const {
     // Chunks outside the game area repeat its border columns.
-    const int clampedX = std::clamp(x, 0, 255);
-    const int clampedZ = std::clamp(z, 0, 255);
+    const int clampedX = std::clamp(x, 0, kAreaSizeX - 1);
+    const int clampedZ = std::clamp(z, 0, kAreaSizeZ - 1);
     const int gx = clampedX >> 4, fx = clampedX & 15;
     const int gz = clampedZ >> 4, fz = clampedZ & 15;
     const auto ugx = static_cast<std::uint32_t>(gx), ugz = static_cast<std::uint32_t>(gz);

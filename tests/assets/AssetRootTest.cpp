@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "assets/AssetRoot.h"
-#include "assets/TempDir.h"
+#include "support/TempDir.h"
 
 namespace {
 

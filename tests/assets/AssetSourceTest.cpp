@@ -6,7 +6,7 @@
 
 #include "assets/FallbackAssetSource.h"
 #include "assets/OriginalKiteAssetSource.h"
-#include "assets/TempDir.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "assets/TempDir.h"
+#include "support/TempDir.h"
 #include "client/ClientAssetSource.h"
 #include "client/NewWorldSeed.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 
 #include "client/DebugOverlay.h"
@@ -37,8 +38,9 @@ TEST(FrameStats, CountsTheFramesOfTheLastSecondAndTheirMeanTime) {
     EXPECT_EQ(stats.framesPerSecond(5000 * kMs), 0.0);
     EXPECT_EQ(stats.meanFrameMs(5000 * kMs), 0.0);
     // 3 frames long ago, then 4 frames of 2, 4, 6 and 8 ms in the last second.
-    for (int i = 0; i < 3; ++i) stats.record(1000 * kMs + i * kMs, 1000 * kMs + i * kMs + 50 * kMs);
-    for (int i = 0; i < 4; ++i)
+    for (std::uint64_t i = 0; i < 3; ++i)
+        stats.record(1000 * kMs + i * kMs, 1000 * kMs + i * kMs + 50 * kMs);
+    for (std::uint64_t i = 0; i < 4; ++i)
         stats.record(4500 * kMs + i * 100 * kMs, 4500 * kMs + i * 100 * kMs + (i + 1) * 2 * kMs);
     EXPECT_EQ(stats.framesPerSecond(5000 * kMs), 4.0);
     EXPECT_DOUBLE_EQ(stats.meanFrameMs(5000 * kMs), 5.0);

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "assets/TempDir.h"
+#include "support/TempDir.h"
 #include "client/ApiClient.h"
 #include "client/Process.h"
 #include "client/WavFile.h"
@@ -109,8 +109,9 @@ protected:
             ADD_FAILURE() << "no listening line";
             return false;
         }
-        api = std::make_unique<ApiClient>(static_cast<std::uint16_t>(std::stoi(line->substr(27))));
-        if (!api->connected()) {
+        apiClient =
+            std::make_unique<ApiClient>(static_cast<std::uint16_t>(std::stoi(line->substr(27))));
+        if (!apiClient->connected()) {
             ADD_FAILURE() << "no API connection";
             return false;
         }
@@ -146,7 +147,7 @@ protected:
 
     std::array<double, 3> playerPos() {
         std::array<double, 3> p{-1, -1, -1};
-        const std::string text = api->ask("player.getPos()").value_or("");
+        const std::string text = apiClient->ask("player.getPos()").value_or("");
         std::sscanf(text.c_str(), "%lf,%lf,%lf", &p[0], &p[1], &p[2]);
         return p;
     }
@@ -156,13 +157,13 @@ protected:
     brix::testing::TempDir tmp;
     brix::testing::VirtualDisplay display;
     std::unique_ptr<ChildProcess> game;
-    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<ApiClient> apiClient;
     std::string windowId;
 };
 
 TEST_F(PlayingInTheWindowTest, ClicksBreakAndPlaceBlocksAndABreakIsHeard) {
     ASSERT_TRUE(startPlaying());
-    ApiClient& api = *this->api;
+    ApiClient& api = *apiClient;
 
     // A clear room with a stone wall 3.5 blocks ahead of the player's eyes.
     // The client starts looking along +z, slightly down.
@@ -212,7 +213,7 @@ TEST_F(PlayingInTheWindowTest, ClicksBreakAndPlaceBlocksAndABreakIsHeard) {
     })) << "the break sound was not heard";
     const int placedY = std::stoi(placed[0].substr(2, placed[0].find(',', 2) - 2));
     const double distance = std::hypot(placedY + 0.5 - 9.62, 3.0);
-    std::nth_element(sounding.begin(), sounding.begin() + sounding.size() / 2, sounding.end());
+    std::nth_element(sounding.begin(), sounding.begin() + std::ssize(sounding) / 2, sounding.end());
     EXPECT_NEAR(sounding[sounding.size() / 2], kAmplitude * (1 - distance / 16.0),
                 kAmplitude * 0.05);
 
@@ -237,7 +238,7 @@ TEST_F(PlayingInTheWindowTest, ClicksBreakAndPlaceBlocksAndABreakIsHeard) {
 // and the next frame puts the player back inside the world.
 TEST_F(PlayingInTheWindowTest, ScriptPlacedExtremesKeepTheGameRunning) {
     ASSERT_TRUE(startPlaying());
-    ApiClient& api = *this->api;
+    ApiClient& api = *apiClient;
     struct Case {
         const char* value;
         double x;  // where the next frame puts the player, relative to the spawn at x 128

@@ -118,7 +118,7 @@ TEST(SoundStreamsDiskTest, TheSoundReachesTheDeviceAtItsGain) {
     }
     // 0.2 s of sound, whatever the device's rate and channels: many samples.
     ASSERT_GT(sounding.size(), 1000u);
-    std::nth_element(sounding.begin(), sounding.begin() + sounding.size() / 2, sounding.end());
+    std::nth_element(sounding.begin(), sounding.begin() + std::ssize(sounding) / 2, sounding.end());
     EXPECT_NEAR(sounding[sounding.size() / 2], 6000, 300);
 }
 

@@ -19,7 +19,11 @@ inline std::vector<std::uint8_t> makeWav(std::uint32_t frames, std::uint32_t rat
         out.push_back(static_cast<std::uint8_t>(v));
         out.push_back(static_cast<std::uint8_t>(v >> 8));
     };
-    const auto tag = [&out](const char* t) { out.insert(out.end(), t, t + 4); };
+    // Byte by byte: GCC 12 misreads a four-byte range insert into a vector
+    // that is still empty as an overflow (-Wstringop-overflow) at -O1.
+    const auto tag = [&out](const char* t) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(t[i]));
+    };
     const std::uint32_t dataBytes = frames * 2;
     tag("RIFF");
     u32(36 + dataBytes);

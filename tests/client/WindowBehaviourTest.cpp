@@ -16,13 +16,13 @@
 #include <thread>
 #include <vector>
 
-#include "assets/TempDir.h"
 #include "client/ApiClient.h"
 #include "client/Process.h"
 #include "client/WindowTestSupport.h"
 #include "game/GameState.h"
 #include "render/BlockPalette.h"
 #include "storage/LevelStorage.h"
+#include "support/TempDir.h"
 
 // Built only together with the program it runs.
 #ifdef BRIX_PROGRAM_PATH

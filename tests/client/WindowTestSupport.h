@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "assets/TempDir.h"
+#include "support/TempDir.h"
 #include "client/Process.h"
 #include "client/X11Close.h"
 
@@ -30,7 +30,9 @@ struct Screenshot {
     std::vector<std::uint8_t> rgb;
 
     Rgb at(int x, int y) const {
-        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                               static_cast<std::size_t>(x)) *
+                              3;
         return {rgb[i], rgb[i + 1], rgb[i + 2]};
     }
     static bool near(const Rgb& a, const Rgb& b, int tolerance) {
@@ -39,7 +41,7 @@ struct Screenshot {
     }
     bool contains(int x, int y) const {
         return x >= 0 && y >= 0 && x < width && y < height &&
-               rgb.size() == static_cast<std::size_t>(width) * height * 3;
+               rgb.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
     }
     bool isNear(int x, int y, const Rgb& colour, int tolerance = 2) const {
         return contains(x, y) && near(at(x, y), colour, tolerance);
@@ -61,11 +63,13 @@ inline std::optional<Screenshot> readPpm(const std::filesystem::path& path) {
     Screenshot shot;
     int maxValue = 0;
     if (!(in >> magic >> shot.width >> shot.height >> maxValue) || magic != "P6" ||
-        maxValue != 255) {
+        maxValue != 255 || shot.width <= 0 || shot.height <= 0 || shot.width > 16384 ||
+        shot.height > 16384) {
         return std::nullopt;
     }
     in.get();  // the single white-space byte before the pixels
-    shot.rgb.resize(static_cast<std::size_t>(shot.width) * shot.height * 3);
+    shot.rgb.resize(static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(shot.height) *
+                    3);
     if (!in.read(reinterpret_cast<char*>(shot.rgb.data()),
                  static_cast<std::streamsize>(shot.rgb.size()))) {
         return std::nullopt;

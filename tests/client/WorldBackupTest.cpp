@@ -7,8 +7,8 @@
 #include <iterator>
 #include <string>
 
-#include "assets/TempDir.h"
 #include "client/WorldBackup.h"
+#include "support/TempDir.h"
 
 namespace {
 

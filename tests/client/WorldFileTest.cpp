@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "assets/TempDir.h"
+#include "support/TempDir.h"
 #include "client/WorldFile.h"
 #include "game/GameState.h"
 

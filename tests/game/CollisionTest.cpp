@@ -15,7 +15,7 @@ namespace {
 using brix::Block;
 using brix::BlockPos;
 using brix::Vec3;
-using brix::game::floorToCell;
+using brix::game::floorToCellNanLowest;
 using brix::game::moveWithCollision;
 using brix::game::Player;
 
@@ -60,7 +60,7 @@ TEST(CellCoordTest, FloorsAndSaturatesEveryDouble) {
         {kNan, kMin},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(floorToCell(c.value), c.cell) << c.value;
+        EXPECT_EQ(floorToCellNanLowest(c.value), c.cell) << c.value;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/GameState.h"
+#include "storage/NativeWorldFormat.h"
 
 namespace brix::game {
 namespace {
@@ -59,10 +60,10 @@ TEST(ColumnVersion, LoadsRestoresAndNewChunksTouchEveryColumn) {
     floorState(state);
     state.saveCheckpoint();
     std::stringstream file;
-    ASSERT_TRUE(state.writeNativeWorld(file));
+    ASSERT_TRUE(storage::writeNativeWorld(state, file));
     const std::vector<void (*)(GameState&, std::stringstream&)> resets = {
         [](GameState& s, std::stringstream&) { s.restoreCheckpoint(); },
-        [](GameState& s, std::stringstream& f) { EXPECT_TRUE(s.readNativeWorld(f)); },
+        [](GameState& s, std::stringstream& f) { EXPECT_TRUE(storage::readNativeWorld(s, f)); },
         // A block far away creates a chunk, which moves light anywhere.
         [](GameState& s, std::stringstream&) { s.setBlock(200, 5, 200, 1, 0); },
     };

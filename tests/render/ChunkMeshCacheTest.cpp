@@ -25,17 +25,16 @@ protected:
     }
 
     // One frame through the cache, as the client draws it.
-    Framebuffer cachedFrame(const Camera& camera, std::int32_t radius, Look look = Look::Classic) {
+    Framebuffer cachedFrame(const Camera& eye, std::int32_t radius, Look look = Look::Classic) {
         cache.snapshot(
-            state.world(), [this](ChunkPos pos) { return state.columnVersion(pos); }, camera,
-            radius);
+            state.world(), [this](ChunkPos pos) { return state.columnVersion(pos); }, eye, radius);
         const auto& meshes = cache.meshes(pool, look);
         target.resize(kWidth, kHeight);
-        drawer.draw(pool, target, meshes, camera, {{40, 3, 40}, true});
+        drawer.draw(pool, target, meshes, eye, {{40, 3, 40}, true});
         return target.image();
     }
-    Framebuffer freshFrame(const Camera& camera, std::int32_t radius) {
-        return renderFrame(state.world(), camera, kWidth, kHeight, radius, {{40, 3, 40}, true});
+    Framebuffer freshFrame(const Camera& eye, std::int32_t radius) {
+        return renderFrame(state.world(), eye, kWidth, kHeight, radius, {{40, 3, 40}, true});
     }
 
     game::GameState state;

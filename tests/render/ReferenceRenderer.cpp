@@ -140,7 +140,7 @@ void shadePixel(Framebuffer& framebuffer, DepthBuffer& depthBuffer, std::int32_t
                 std::int32_t py, float depth, float u, float v, float light, bool blend,
                 bool depthWrite, Look look) {
     if (px < 0 || py < 0 || px >= framebuffer.width || py >= framebuffer.height) return;
-    const int i = py * framebuffer.width + px;
+    const auto i = static_cast<std::size_t>(py * framebuffer.width + px);
     if (depth >= depthBuffer[i]) return;
     const float su = u * 16.0f, sv = v * 16.0f;
     const int lastColumn = look == Look::Clear ? 31 : 15;
@@ -165,7 +165,7 @@ void shadePixel(Framebuffer& framebuffer, DepthBuffer& depthBuffer, std::int32_t
         base[2] = colour.b;
     }
     const float fogColour[3] = {105.0f, 171.0f, 230.0f};
-    for (int ch = 0; ch < 3; ++ch) {
+    for (std::size_t ch = 0; ch < 3; ++ch) {
         float c = static_cast<float>(base[ch]) * (checker * s) * (1.0f - f) + f * fogColour[ch];
         if (blend) c = framebuffer.pixels[i * 4 + ch] * 0.45f + c * 0.55f;
         c = std::clamp(c, 0.0f, 255.0f);
@@ -193,7 +193,7 @@ void rasterizeTriangle(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
     if (minY > maxY) return;
     for (int py = minY; py <= maxY; ++py) {
         for (int px = minX; px <= maxX; ++px) {
-            const float cx = px + 0.5f, cy = py + 0.5f;
+            const float cx = static_cast<float>(px) + 0.5f, cy = static_cast<float>(py) + 0.5f;
             const float b0 = ((y2 - y1) * (cx - x1) - (x2 - x1) * (cy - y1)) / area;
             if (b0 < 0) continue;
             const float b1 = ((y0 - y2) * (cx - x2) - (x0 - x2) * (cy - y2)) / area;
@@ -217,8 +217,11 @@ void drawLine(Framebuffer& framebuffer, std::int32_t x0, std::int32_t y0, std::i
     int err = dx + dy;
     for (;;) {
         if (x0 >= 0 && y0 >= 0 && x0 < framebuffer.width && y0 < framebuffer.height) {
-            const std::size_t i = (static_cast<std::size_t>(y0) * framebuffer.width + x0) * 4;
-            for (int k = 0; k < 4; ++k) framebuffer.pixels[i + k] = 255;
+            const std::size_t i =
+                (static_cast<std::size_t>(y0) * static_cast<std::size_t>(framebuffer.width) +
+                 static_cast<std::size_t>(x0)) *
+                4;
+            for (std::size_t k = 0; k < 4; ++k) framebuffer.pixels[i + k] = 255;
         }
         if (x0 == x1 && y0 == y1) break;
         const int e2 = 2 * err;
@@ -267,7 +270,7 @@ Framebuffer renderFrame(const world::World& world, const Camera& camera, std::in
     for (int i = 0; i < width * height; ++i) {
         framebuffer.pixels.insert(framebuffer.pixels.end(), {105, 171, 230, 255});
     }
-    DepthBuffer depth(static_cast<std::size_t>(width) * height,
+    DepthBuffer depth(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
                       std::numeric_limits<float>::infinity());
     const int cx = static_cast<int>(std::floor(camera.x * 0.0625));
     const int cz = static_cast<int>(std::floor(camera.z * 0.0625));

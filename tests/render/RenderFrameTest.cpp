@@ -186,21 +186,27 @@ TEST(RenderFrame, PinnedImagesOfFixedScenes) {
     world::generateWorld(generated, 42);
     world::LightEngine().rebuild(generated);
     struct Pin {
+        const char* name;
         const world::World* world;
         Camera camera;
         BlockSelection selection;
         std::uint64_t hash;
     };
     const Pin pins[] = {
-        {&generated,
+        {"spawn-seed42",
+         &generated,
          {128.0, 73.62, 128.0, 0.6, -0.25, 0},
          {{131, 71, 132}, true},
          0x9cd976ff7a75fb5eULL},
-        {&editedWorld(), {128.5, 73.0, 139.5, 3.5, -0.35, 0}, {}, 0x6eeb79ce10a7ac20ULL},
+        {"edited-world",
+         &editedWorld(),
+         {128.5, 73.0, 139.5, 3.5, -0.35, 0},
+         {},
+         0x6eeb79ce10a7ac20ULL},
     };
     for (const Pin& pin : pins) {
         const Framebuffer frame = renderFrame(*pin.world, pin.camera, 848, 480, 1, pin.selection);
-        EXPECT_EQ(testing::frameHash(frame), pin.hash) << std::hex << testing::frameHash(frame);
+        EXPECT_TRUE(testing::matchesPin(frame, pin.name, pin.hash));
     }
 }
 

@@ -1,7 +1,15 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "render/SoftwareRenderer.h"
@@ -48,6 +56,42 @@ inline Rgba pixelAt(const Framebuffer& frame, int x, int y) {
                            static_cast<std::size_t>(x)) *
                           4;
     return {frame.pixels[i], frame.pixels[i + 1], frame.pixels[i + 2], frame.pixels[i + 3]};
+}
+
+// Writes the frame as a binary PPM (the alpha channel left out).
+inline bool writePpm(const Framebuffer& frame, const std::filesystem::path& path) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << frame.width << ' ' << frame.height << "\n255\n";
+    for (std::size_t i = 0; i + 3 < frame.pixels.size(); i += 4)
+        out.write(reinterpret_cast<const char*>(&frame.pixels[i]), 3);
+    return static_cast<bool>(out.flush());
+}
+
+// Compares a frame with its pinned hash. On a mismatch the frame is written
+// into the build tree so that a person can look at it, and the failure names
+// the file and the new hash. With BRIX_UPDATE_PINS=1 every pin's current hash
+// is printed, to copy into the test after a deliberate change.
+inline ::testing::AssertionResult matchesPin(const Framebuffer& frame, const std::string& name,
+                                             std::uint64_t pinned) {
+    const std::uint64_t actual = frameHash(frame);
+    std::ostringstream hex;
+    hex << "0x" << std::hex << actual << "ULL";
+    const char* update = std::getenv("BRIX_UPDATE_PINS");
+    if (update != nullptr && std::string(update) == "1")
+        std::printf("pin %s: %s\n", name.c_str(), hex.str().c_str());
+    if (actual == pinned) return ::testing::AssertionSuccess();
+
+    const std::filesystem::path dir = std::filesystem::path(BRIX_BINARY_DIR) / "tests" / "pins";
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    const std::filesystem::path file = dir / (name + ".ppm");
+    auto failure = ::testing::AssertionFailure();
+    failure << "pin " << name << " now hashes to " << hex.str() << "; ";
+    if (writePpm(frame, file))
+        failure << "the frame is in " << file.string();
+    else
+        failure << "could not write the frame to " << file.string();
+    return failure;
 }
 
 inline void fill(world::World& world, BlockPos from, BlockPos to, Block block) {

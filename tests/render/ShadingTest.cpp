@@ -11,7 +11,7 @@ using testing::Rgba;
 
 // Atlas coordinates inside tile (column, row) at the given checker cell.
 float atlas(int tile, int cell) {
-    return static_cast<float>(tile) / 16.0f + (cell + 0.5f) / 64.0f;
+    return static_cast<float>(tile) / 16.0f + (static_cast<float>(cell) + 0.5f) / 64.0f;
 }
 
 struct ShadeCase {

@@ -212,7 +212,7 @@ void fillWithoutGenerating(GameState& state) {
         "selected 3 inventory 99 5 1 3 1 0 4 1 0 5 1 0 20 1 0 45 1 0 46 1 0 57 1 0 89 1 0 "
         "changes 1 " +
         std::to_string(brix::game::packedPos(3, 120, 3)) + " 1 0");
-    ASSERT_TRUE(state.readNativeWorld(text));
+    ASSERT_TRUE(brix::storage::readNativeWorld(state, text));
     state.postChat("hello");
 }
 

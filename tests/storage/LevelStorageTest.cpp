@@ -51,7 +51,7 @@ std::string nativeFile(int changes, int seed = 9) {
 // A state with content, made without generating a world.
 void fill(GameState& state, int changes, int seed = 9) {
     std::istringstream in(nativeFile(changes, seed));
-    ASSERT_TRUE(state.readNativeWorld(in));
+    ASSERT_TRUE(brix::storage::readNativeWorld(state, in));
 }
 
 std::string kiteFile(std::uint32_t seed) {
@@ -221,7 +221,7 @@ TEST(SafeSave, ReadOnlyDirectoryFailsAndKeepsTheOldFile) {
     const int status = runUnprivileged([&] {
         GameState state;
         std::istringstream in(nativeFile(5, 5));
-        if (!state.readNativeWorld(in)) return 10;
+        if (!brix::storage::readNativeWorld(state, in)) return 10;
         const bool native = saveLevel(state, dir / "ro/world.brixworld").ok();
         const bool kite = saveLevel(state, dir / "ro/level.dat").ok();
         const bool fresh = saveLevel(state, dir / "ro/new.brixworld").ok();
@@ -253,7 +253,7 @@ TEST(SafeSave, WriteFailureMidwayKeepsTheOldFileAndLeavesNoTemporary) {
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
         GameState state;
         std::istringstream in(nativeFile(5000, 5));
-        if (!state.readNativeWorld(in)) ::_exit(11);
+        if (!brix::storage::readNativeWorld(state, in)) ::_exit(11);
         ::_exit(saveLevel(state, dir / "world.brixworld") ? 1 : 0);
     }
     int status = 0;

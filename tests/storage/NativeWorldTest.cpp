@@ -32,7 +32,7 @@ std::string notGenerated(const std::string& tail, int version = 2) {
 
 bool load(GameState& state, const std::string& text) {
     std::istringstream in(text);
-    return state.readNativeWorld(in);
+    return brix::storage::readNativeWorld(state, in);
 }
 
 // The lines of a file with the change lines sorted, since their order is not
@@ -236,9 +236,9 @@ TEST(NativeWorld, GeneratedWorldRoundTripsThroughAFile) {
     original.setSpawn({1, 2, 3});
     original.selectHotbarSlot(5);
     original.player().inventory().slot(1) = {7, 64, 3};
-    ASSERT_TRUE(original.writeNativeWorld(path));
+    ASSERT_TRUE(brix::storage::writeNativeWorld(original, path));
     GameState copy;
-    ASSERT_TRUE(copy.readNativeWorld(path));
+    ASSERT_TRUE(brix::storage::readNativeWorld(copy, path));
     auto expected = snapshot(original);
     expected.cameraPos = original.getPlayerPos();
     EXPECT_EQ(snapshot(copy), expected);
@@ -248,10 +248,10 @@ TEST(NativeWorld, GeneratedWorldRoundTripsThroughAFile) {
     copy.setBlock(10, 1, 10, 0, 0);
     copy.setBlocks(20, 90, 20, 22, 91, 21, 89, 0);
     copy.setBlock(0, 0, 0, 44, 3);
-    ASSERT_TRUE(copy.writeNativeWorld(path));
+    ASSERT_TRUE(brix::storage::writeNativeWorld(copy, path));
     GameState again;
     again.postChat("dropped");
-    ASSERT_TRUE(again.readNativeWorld(path));
+    ASSERT_TRUE(brix::storage::readNativeWorld(again, path));
     EXPECT_EQ(again.getBlock(10, 1, 10), 0);
     EXPECT_EQ(again.getBlock(21, 91, 21), 89);
     EXPECT_EQ(again.world().getBlockLight({21, 92, 21}), copy.world().getBlockLight({21, 92, 21}));

@@ -138,9 +138,9 @@ TEST(RoundTrip, EveryAcceptedFileLoadsAgainToTheSameStateAfterASave) {
 TEST(RoundTrip, NegativeHotbarIsWrittenInTheFormThatHoldsIt) {
     GameState state;
     std::istringstream in(nativeHead("1", "0", "0 0 0", kNegativeHotbar) + "changes 0\n");
-    ASSERT_TRUE(state.readNativeWorld(in));
+    ASSERT_TRUE(brix::storage::readNativeWorld(state, in));
     std::ostringstream out;
-    ASSERT_TRUE(state.writeNativeWorld(out));
+    ASSERT_TRUE(brix::storage::writeNativeWorld(state, out));
     EXPECT_EQ(out.str(),
               "BRIX_REFORGED_WORLD 1\ngenerated 0\nseed 4294967295\nspawn -7 300 2147483647\n"
               "player 0 0 0\nselected 3\n" +

@@ -40,7 +40,7 @@ GameState& someWorld() {
     static GameState state;
     static const bool loaded = [] {
         std::istringstream in(kWorld);
-        return state.readNativeWorld(in);
+        return brix::storage::readNativeWorld(state, in);
     }();
     EXPECT_TRUE(loaded);
     return state;
@@ -153,7 +153,7 @@ TEST(StorageError, FileSizeLimitIsAWriteErrorNotTheEndOfTheProcess) {
         for (int i = 0; i < 5000; ++i) big += std::to_string(i) + " 1 0\n";
         GameState state;
         std::istringstream in(big);
-        if (!state.readNativeWorld(in)) ::_exit(11);
+        if (!brix::storage::readNativeWorld(state, in)) ::_exit(11);
         const StorageResult result = saveLevel(state, dir / "world.brixworld");
         if (result.ok()) ::_exit(1);
         if (result.reason() != "write: File too large") ::_exit(2);

@@ -17,47 +17,12 @@
 #include <vector>
 
 #include "game/GameState.h"
+#include "storage/NativeWorldFormat.h"
+#include "support/TempDir.h"
 
 namespace brix::storage::test_support {
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it at the end of the test.
-class TempDir {
-public:
-    TempDir() {
-        std::random_device random;
-        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            const auto candidate = std::filesystem::temp_directory_path() /
-                                   ("brix-storage-" + std::to_string(random()));
-            std::error_code error;
-            if (std::filesystem::create_directory(candidate, error)) path_ = candidate;
-        }
-        if (path_.empty()) std::abort();
-    }
-    ~TempDir() {
-        std::error_code error;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, error);
-        std::filesystem::remove_all(path_, error);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-    // Every entry of the directory, by file name.
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = brix::testing::TempDir;
 
 inline std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -71,7 +36,7 @@ inline void writeFile(const std::filesystem::path& path, const std::string& cont
 
 inline std::string nativeText(const game::GameState& state) {
     std::ostringstream out;
-    state.writeNativeWorld(out);
+    brix::storage::writeNativeWorld(state, out);
     return out.str();
 }
 

@@ -97,7 +97,8 @@ TEST(Chunk, FillColumnMatchesCellWrites) {
     Chunk filled({0, 0}), written({0, 0});
     filled.setBlock({4, 3, 4}, {9, 5});  // overwritten by the fill, data too
     filled.fillColumn(4, 4, column);
-    for (int y = 0; y < Chunk::kSizeY; ++y) written.setBlock({4, y, 4}, {column[y], 0});
+    for (int y = 0; y < Chunk::kSizeY; ++y)
+        written.setBlock({4, y, 4}, {column[static_cast<std::size_t>(y)], 0});
     EXPECT_EQ(filled.ids(), written.ids());
     EXPECT_EQ(filled.data(), written.data());
     EXPECT_EQ(filled.heightMap(), written.heightMap());
@@ -218,17 +219,20 @@ TEST(BlockProperties, Table) {
         BlockProperties properties;
     };
     const Case cases[] = {
-        {0, {0, 0, false}},   {6, {0, 0, false}},   {37, {0, 0, false}},      {40, {0, 0, false}},
-        {8, {2, 0, false}},   {9, {2, 0, false}},   {10, {15, 15, false}},    {11, {15, 15, false}},
-        {18, {1, 0, true}},   {20, {0, 0, true}},   {50, {0, 14, false}},     {51, {0, 15, false}},
-        {89, {15, 15, true}}, {91, {15, 15, true}}, {1, {15, 0, true}},       {255, {15, 0, true}},
-        {256, {15, 0, true}}, {-1, {15, 0, true}},  {INT_MIN, {15, 0, true}},
+        {0, {0, 0, false, false}},       {6, {0, 0, false, false}},    {37, {0, 0, false, false}},
+        {40, {0, 0, false, false}},      {8, {2, 0, false, true}},     {9, {2, 0, false, true}},
+        {10, {15, 15, false, false}},    {11, {15, 15, false, false}}, {18, {1, 0, true, true}},
+        {20, {0, 0, true, true}},        {50, {0, 14, false, false}},  {51, {0, 15, false, false}},
+        {89, {15, 15, true, false}},     {91, {15, 15, true, false}},  {1, {15, 0, true, false}},
+        {255, {15, 0, true, false}},     {256, {15, 0, true, false}},  {-1, {15, 0, true, false}},
+        {INT_MIN, {15, 0, true, false}},
     };
     for (const Case& c : cases) {
         const BlockProperties& p = blockProperties(c.id);
         EXPECT_EQ(p.opacity, c.properties.opacity) << c.id;
         EXPECT_EQ(p.emission, c.properties.emission) << c.id;
         EXPECT_EQ(p.solid, c.properties.solid) << c.id;
+        EXPECT_EQ(p.seeThrough, c.properties.seeThrough) << c.id;
     }
     EXPECT_EQ(&blockProperties(1), &blockProperties(255));
     EXPECT_EQ(lightProperties().opacity[8], 2);

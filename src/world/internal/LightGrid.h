@@ -54,26 +54,27 @@ public:
     // or below the world or in a chunk outside this grid.
     bool step(std::int32_t slot, int cell, Direction direction, std::int32_t& outSlot,
               int& outCell) const {
-        constexpr int kXStep = 1 << 11, kZStep = 1 << 7;
+        constexpr int kXStep = Chunk::kStepX, kZStep = Chunk::kStepZ;
+        constexpr int kLast = Chunk::kMaskXZ, kTop = Chunk::kMaskY;
         switch (direction) {
             case PlusX:
-                if ((cell >> 11) < 15) return same(slot, cell + kXStep, outSlot, outCell);
-                return other(slots_[slot].next[0], cell - 15 * kXStep, outSlot, outCell);
+                if (Chunk::cellX(cell) < kLast) return same(slot, cell + kXStep, outSlot, outCell);
+                return other(next(slot, 0), cell - kLast * kXStep, outSlot, outCell);
             case MinusX:
-                if ((cell >> 11) > 0) return same(slot, cell - kXStep, outSlot, outCell);
-                return other(slots_[slot].next[1], cell + 15 * kXStep, outSlot, outCell);
+                if (Chunk::cellX(cell) > 0) return same(slot, cell - kXStep, outSlot, outCell);
+                return other(next(slot, 1), cell + kLast * kXStep, outSlot, outCell);
             case PlusY:
-                if ((cell & 127) < 127) return same(slot, cell + 1, outSlot, outCell);
+                if (Chunk::cellY(cell) < kTop) return same(slot, cell + 1, outSlot, outCell);
                 return false;
             case MinusY:
-                if ((cell & 127) > 0) return same(slot, cell - 1, outSlot, outCell);
+                if (Chunk::cellY(cell) > 0) return same(slot, cell - 1, outSlot, outCell);
                 return false;
             case PlusZ:
-                if (((cell >> 7) & 15) < 15) return same(slot, cell + kZStep, outSlot, outCell);
-                return other(slots_[slot].next[2], cell - 15 * kZStep, outSlot, outCell);
+                if (Chunk::cellZ(cell) < kLast) return same(slot, cell + kZStep, outSlot, outCell);
+                return other(next(slot, 2), cell - kLast * kZStep, outSlot, outCell);
             case MinusZ:
-                if (((cell >> 7) & 15) > 0) return same(slot, cell - kZStep, outSlot, outCell);
-                return other(slots_[slot].next[3], cell + 15 * kZStep, outSlot, outCell);
+                if (Chunk::cellZ(cell) > 0) return same(slot, cell - kZStep, outSlot, outCell);
+                return other(next(slot, 3), cell + kLast * kZStep, outSlot, outCell);
         }
         return false;
     }
@@ -82,14 +83,14 @@ public:
     template <typename F>
     void forEachCell(const CellBox& box, F&& f) const {
         const std::int64_t minY = box.minY < 0 ? 0 : box.minY;
-        const std::int64_t maxY = box.maxY > 127 ? 127 : box.maxY;
+        const std::int64_t maxY = box.maxY > Chunk::kMaskY ? Chunk::kMaskY : box.maxY;
         if (minY > maxY) return;
         for (std::size_t s = 0; s < slots_.size(); ++s) {
             const Slot& slot = slots_[s];
             const std::int64_t x0 = std::max(box.minX, slot.baseX);
-            const std::int64_t x1 = std::min(box.maxX, slot.baseX + 15);
+            const std::int64_t x1 = std::min(box.maxX, slot.baseX + Chunk::kMaskXZ);
             const std::int64_t z0 = std::max(box.minZ, slot.baseZ);
-            const std::int64_t z1 = std::min(box.maxZ, slot.baseZ + 15);
+            const std::int64_t z1 = std::min(box.maxZ, slot.baseZ + Chunk::kMaskXZ);
             for (std::int64_t x = x0; x <= x1; ++x) {
                 for (std::int64_t z = z0; z <= z1; ++z) {
                     const int column = Chunk::cellIndex(static_cast<int>(x - slot.baseX), 0,
@@ -102,6 +103,9 @@ public:
     }
 
 private:
+    std::int32_t next(std::int32_t slot, std::size_t side) const {
+        return slots_[static_cast<std::size_t>(slot)].next[side];
+    }
     static bool same(std::int32_t slot, int cell, std::int32_t& outSlot, int& outCell) {
         outSlot = slot;
         outCell = cell;

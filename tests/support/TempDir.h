@@ -1,18 +1,20 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 namespace brix::testing {
 
 // A fresh directory under the system's temporary directory, removed again
-// with everything in it when the object goes away.
+// with everything in it when the object goes away, even where a test took
+// away its permissions.
 class TempDir {
 public:
     TempDir() {
@@ -31,8 +33,10 @@ public:
         path_ = std::filesystem::canonical(made);
     }
     ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
+        std::error_code error;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, error);
+        std::filesystem::remove_all(path_, error);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -55,6 +59,15 @@ public:
         const std::filesystem::path full = path_ / relative;
         std::filesystem::create_directories(full);
         return full;
+    }
+
+    // Every entry of the directory, by file name, sorted.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     // Whether symbolic links can be made here. Windows grants the right to
