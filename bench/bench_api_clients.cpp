@@ -100,7 +100,7 @@ void BM_EightClientsPipelined(benchmark::State& st) {
         for (auto& client : clients) client.join();
         if (!ok) st.SkipWithError("API connection lost");
     }
-    st.SetItemsProcessed(static_cast<std::int64_t>(st.iterations() * kBatch * kClients));
+    st.SetItemsProcessed(st.iterations() * static_cast<std::int64_t>(kBatch * kClients));
     for (const SocketHandle s : sockets) api::net::closeSocket(s);
 }
 BENCHMARK(BM_EightClientsPipelined)->UseRealTime()->Unit(benchmark::kMillisecond);

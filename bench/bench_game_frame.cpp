@@ -129,6 +129,7 @@ struct Stage {
             failure = std::string("no texture: ") + SDL_GetError();
             return;
         }
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
         // As the client shows it: letterboxed, and with --max-fps 0 nothing
         // waits for the display.
         SDL_SetRenderLogicalPresentation(renderer, client::GameFrame::kWidth,

@@ -7,12 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <limits>
 
 #include "game/GameState.h"
 #include "render/ChunkMeshCache.h"
 #include "render/FrameDrawer.h"
 #include "render/SoftwareRenderer.h"
+#include "render/ViewTransform.h"
 
 namespace {
 
@@ -119,18 +121,30 @@ std::vector<render::ScreenTriangle> spawnTriangles(int view) {
     return triangles;
 }
 
+// The projection as the frame drawer runs it: the view transform once per
+// frame, then every column's opaque and see-through faces, keeping the
+// triangles that can touch the screen in lists that are cleared, not
+// reallocated, from frame to frame.
 void BM_ProjectNineColumns(benchmark::State& state) {
     std::vector<render::ChunkMesh> meshes;
     for (const ChunkPos& column : spawnColumns()) {
         meshes.push_back(render::buildChunkMesh(spawnWorld().world(), column.x, column.z));
     }
     const auto camera = spawnCamera(static_cast<int>(state.range(0)));
+    std::vector<render::ScreenTriangle> triangles;
     for (auto _ : state) {
-        std::vector<render::ScreenTriangle> triangles;
-        for (const auto& mesh : meshes)
-            render::projectTriangles(mesh.opaque, camera, kWidth, kHeight, triangles);
+        triangles.clear();
+        const render::ViewTransform view(camera, kWidth, kHeight);
+        const auto keep = [&](const render::ScreenTriangle& triangle, std::int32_t, std::int32_t) {
+            triangles.push_back(triangle);
+        };
+        for (const auto& mesh : meshes) {
+            render::projectFaces(mesh.opaque, view, kWidth, kHeight, keep);
+            render::projectFaces(mesh.translucent, view, kWidth, kHeight, keep);
+        }
         benchmark::DoNotOptimize(triangles.data());
     }
+    state.counters["triangles"] = static_cast<double>(triangles.size());
 }
 BENCHMARK(BM_ProjectNineColumns)
     ->ArgName("view")

@@ -104,6 +104,8 @@ bool Client::startUp(int& failureCode) {
         failureCode = kExitTextureFailed;
         return false;
     }
+    // The world image is opaque: copying it is enough, blending only costs.
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     // The world image, the HUD and the menus are all drawn at 848 x 480 and
     // scaled together to the window, letterboxed: the crosshair stays on the
     // view's centre, where the block ray goes, whatever the window's shape.

@@ -20,15 +20,6 @@ std::int64_t chebyshev(ChunkPos a, std::int64_t x, std::int64_t z) {
                     std::llabs(static_cast<std::int64_t>(a.z) - z));
 }
 
-// floor(coordinate / 16), clamped far outside every chunk that can exist.
-std::int64_t chunkOf(double coordinate) {
-    const double chunk = std::floor(coordinate * 0.0625);
-    constexpr double kLimit = 1e12;
-    if (!(chunk > -kLimit)) return -static_cast<std::int64_t>(kLimit);  // also NaN
-    if (chunk > kLimit) return static_cast<std::int64_t>(kLimit);
-    return static_cast<std::int64_t>(chunk);
-}
-
 }  // namespace
 
 void ChunkMeshCache::snapshot(const world::World& world, const VersionOf& versionOf,
@@ -64,7 +55,7 @@ void ChunkMeshCache::snapshot(const world::World& world, const VersionOf& versio
         if (pos.z > world::Chunk::kMinCoord) copyColumn({pos.x, pos.z - 1});
     }
 
-    forgetFarColumns(chunkOf(camera.x), chunkOf(camera.z),
+    forgetFarColumns(chunkOfCoordinate(camera.x), chunkOfCoordinate(camera.z),
                      static_cast<std::int64_t>(std::max(chunkRadius, 0)) + 1 + kKeepMargin);
 }
 

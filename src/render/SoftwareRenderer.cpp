@@ -18,17 +18,15 @@ namespace {
 constexpr std::int64_t kMinChunk = world::Chunk::kMinCoord;
 constexpr std::int64_t kMaxChunk = world::Chunk::kMaxCoord;
 
-// floor(coordinate / 16) as a chunk index, clamped far outside the range of
-// existing chunks so the arithmetic around it cannot overflow.
-std::int64_t cameraChunk(double coordinate) {
+}  // namespace
+
+std::int64_t chunkOfCoordinate(double coordinate) {
     const double chunk = std::floor(coordinate * kChunkScale);
     constexpr double kLimit = 1e12;
     if (!(chunk > -kLimit)) return -static_cast<std::int64_t>(kLimit);  // also NaN
     if (chunk > kLimit) return static_cast<std::int64_t>(kLimit);
     return static_cast<std::int64_t>(chunk);
 }
-
-}  // namespace
 
 ProjectedVertex projectVertex(const MeshVertex& vertex, const Camera& camera, std::int32_t width,
                               std::int32_t height) {
@@ -73,8 +71,8 @@ std::vector<ChunkPos> columnsInRange(const world::World& world, const Camera& ca
                                      std::int32_t chunkRadius) {
     std::vector<ChunkPos> columns;
     if (chunkRadius < 0) return columns;
-    const std::int64_t cx = cameraChunk(camera.x);
-    const std::int64_t cz = cameraChunk(camera.z);
+    const std::int64_t cx = chunkOfCoordinate(camera.x);
+    const std::int64_t cz = chunkOfCoordinate(camera.z);
     const std::int64_t minX = std::max(cx - chunkRadius, kMinChunk);
     const std::int64_t maxX = std::min(cx + chunkRadius, kMaxChunk);
     const std::int64_t minZ = std::max(cz - chunkRadius, kMinChunk);

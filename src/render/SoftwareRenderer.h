@@ -41,6 +41,11 @@ Framebuffer renderFrameWithThreads(const world::World& world, const Camera& came
                                    std::int32_t chunkRadius, const BlockSelection& selection,
                                    int threads, Look look = Look::Classic);
 
+// floor(coordinate / 16): the chunk column of a world coordinate, clamped
+// far outside the range of existing chunks (NaN to the low end) so that the
+// arithmetic around it cannot overflow.
+std::int64_t chunkOfCoordinate(double coordinate);
+
 // The chunk columns renderFrame meshes, in drawing order (x outer, z inner),
 // leaving out columns the World does not hold (they mesh to nothing).
 std::vector<ChunkPos> columnsInRange(const world::World& world, const Camera& camera,

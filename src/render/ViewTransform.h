@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "render/ChunkMesher.h"
 #include "render/Framebuffer.h"
@@ -57,6 +58,31 @@ struct ViewTransform {
 inline float sortDepthOf(const ProjectedVertex& a, const ProjectedVertex& b,
                          const ProjectedVertex& c) {
     return a.depth / 3.0f + b.depth / 3.0f + c.depth / 3.0f;
+}
+
+// Projects a mesh list made of faces (six vertices: c0 c1 c2 c0 c2 c3) and
+// hands on the triangles that can touch the screen with the pixel rows they
+// reach. Each face's four distinct corners are projected once, which gives
+// the same values as projecting all six vertices; triangles that draw
+// nothing change no pixel when left out.
+template <typename Keep>
+void projectFaces(const std::vector<MeshVertex>& vertices, const ViewTransform& view,
+                  std::int32_t width, std::int32_t height, const Keep& keep) {
+    const std::size_t faces = vertices.size() / 6;
+    for (std::size_t face = 0; face < faces; ++face) {
+        const MeshVertex* v = &vertices[face * 6];
+        const ProjectedVertex c0 = view.project(v[0]);
+        const ProjectedVertex c2 = view.project(v[2]);
+        if (!c0.visible || !c2.visible) continue;
+        const ProjectedVertex c1 = view.project(v[1]);
+        const ProjectedVertex c3 = view.project(v[5]);
+        std::int32_t first = 0;
+        std::int32_t last = 0;
+        const ScreenTriangle one{c0, c1, c2, sortDepthOf(c0, c1, c2)};
+        if (triangleRows(one, width, height, first, last)) keep(one, first, last);
+        const ScreenTriangle two{c0, c2, c3, sortDepthOf(c0, c2, c3)};
+        if (triangleRows(two, width, height, first, last)) keep(two, first, last);
+    }
 }
 
 }  // namespace brix::render

@@ -15,8 +15,8 @@ namespace {
 
 using game::GameState;
 using testing::exchange;
+using testing::LineClient;
 using testing::ServedState;
-using testing::TestClient;
 
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
@@ -79,7 +79,7 @@ TEST(Dispatcher, QueriesReplyAndOtherRequestsStaySilent) {
         ServedState served;
         ASSERT_TRUE(served.started());
         served.withState([](GameState& s) { prepareQueryWorld(s); });
-        TestClient client(served.port());
+        LineClient client(served.port());
         ASSERT_TRUE(client.connected());
         EXPECT_EQ(exchange(client, c.request + "\n", c.replies.size()), c.replies)
             << "request: " << c.request;
@@ -301,7 +301,7 @@ TEST(Dispatcher, CommandsChangeTheGameWithoutReplying) {
         ServedState served;
         ASSERT_TRUE(served.started());
         if (c.before) served.withState([&](GameState& s) { c.before(s); });
-        TestClient client(served.port());
+        LineClient client(served.port());
         ASSERT_TRUE(client.connected());
         EXPECT_TRUE(exchange(client, c.request + "\n", 0).empty());
         served.withState([&](GameState& s) { c.check(s); });
@@ -311,7 +311,7 @@ TEST(Dispatcher, CommandsChangeTheGameWithoutReplying) {
 TEST(Dispatcher, SequencesOfRequestsSeeEachOthersEffects) {
     ServedState served;
     ASSERT_TRUE(served.started());
-    TestClient client(served.port());
+    LineClient client(served.port());
     EXPECT_EQ(exchange(client,
                        "player.setPos(-0.5,0,0.5)\nplayer.getTile()\nplayer.getPos()\n"
                        "world.setBlock(2,3,4,17,2)\nworld.getBlockWithData(2,3,4)\n"
@@ -331,7 +331,7 @@ TEST(Dispatcher, SequencesOfRequestsSeeEachOthersEffects) {
 TEST(Dispatcher, SpawnPointIsFetchedForEveryRequest) {
     ServedState served;
     ASSERT_TRUE(served.started());
-    TestClient client(served.port());
+    LineClient client(served.port());
     served.withState([](GameState& s) { s.setBlock(10, 20, 30, 9, 0); });
     EXPECT_EQ(exchange(client, "world.getBlock(-118,-44,-98)\n", 1), std::vector<std::string>{"9"});
     served.withState([](GameState& s) { s.setSpawn({10, 20, 30}); });
@@ -345,7 +345,7 @@ TEST(Dispatcher, SpawnPointIsFetchedForEveryRequest) {
 TEST(Dispatcher, ExtremeSpawnPointsGiveExactRepliesWithoutOverflow) {
     ServedState served;
     ASSERT_TRUE(served.started());
-    TestClient client(served.port());
+    LineClient client(served.port());
     served.withState([](GameState& s) {
         s.setSpawn({kMax, kMin, kMax});
         s.addBlockHit({kMin, kMax, 0, 1, 0});
@@ -402,7 +402,7 @@ TEST(Dispatcher, ExtremeSpawnPointsGiveExactRepliesWithoutOverflow) {
 TEST(Dispatcher, TilesOfNonFinitePositionsSaturate) {
     ServedState served;
     ASSERT_TRUE(served.started());
-    TestClient client(served.port());
+    LineClient client(served.port());
     EXPECT_EQ(exchange(client,
                        "player.setPos(inf,nan,-inf)\nplayer.getPos()\nplayer.getTile()\n"
                        "entity.getTile(0)\nentity.setPos(0,1e300,-1e300,2147483647.5)\n"

@@ -19,8 +19,8 @@ using game::GameState;
 using testing::exchange;
 using testing::kMarkerReply;
 using testing::kMarkerRequest;
+using testing::LineClient;
 using testing::ServedState;
-using testing::TestClient;
 using namespace std::chrono_literals;
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
@@ -29,7 +29,7 @@ TEST(ApiServer, RepliesInRequestOrderWhateverTheSegmentation) {
     ServedState served;
     ASSERT_TRUE(served.started());
     served.withState([](GameState& s) { s.setBlock(128, 64, 128, 4, 0); });
-    TestClient client(served.port());
+    LineClient client(served.port());
 
     ASSERT_TRUE(client.send("world.getBlock(0,0,0)\nworld.getHeight(0,0)\n"));
     EXPECT_EQ(client.readLine(), "4");
@@ -52,11 +52,11 @@ TEST(ApiServer, UnfinishedLastRequestIsNeverRun) {
     ServedState served;
     ASSERT_TRUE(served.started());
     {
-        TestClient first(served.port());
+        LineClient first(served.port());
         ASSERT_TRUE(first.send("world.setBlock(0,0,0,1)\nworld.setBlock(1,0,0,1)"));
     }
     // The second client is served only after the first one is done.
-    TestClient second(served.port());
+    LineClient second(served.port());
     EXPECT_EQ(exchange(second, "world.getBlock(0,0,0)\nworld.getBlock(1,0,0)\n", 2),
               (std::vector<std::string>{"1", "0"}));
 }
@@ -64,10 +64,10 @@ TEST(ApiServer, UnfinishedLastRequestIsNeverRun) {
 TEST(ApiServer, ServesOneClientAtATime) {
     ServedState served;
     ASSERT_TRUE(served.started());
-    TestClient a(served.port());
+    LineClient a(served.port());
     EXPECT_EQ(exchange(a, "world.getPlayerIds()\n", 1), std::vector<std::string>{"0"});
 
-    TestClient b(served.port());
+    LineClient b(served.port());
     ASSERT_TRUE(b.connected());
     ASSERT_TRUE(b.send("world.setBlock(0,0,0,2)\nworld.getBlock(0,0,0)\nplayer.getPos()\n"));
     EXPECT_EQ(b.unreadBytes(300ms), "");
@@ -86,13 +86,13 @@ TEST(ApiServer, ServesUpToTheClientLimitSideBySide) {
         SCOPED_TRACE("clients " + std::to_string(limit));
         ServedState served(ServerOptions{limit});
         ASSERT_TRUE(served.started());
-        std::vector<std::unique_ptr<TestClient>> clients;
+        std::vector<std::unique_ptr<LineClient>> clients;
         for (std::size_t i = 0; i < limit; ++i) {
-            clients.push_back(std::make_unique<TestClient>(served.port()));
+            clients.push_back(std::make_unique<LineClient>(served.port()));
             EXPECT_EQ(exchange(*clients.back(), "world.getPlayerIds()\n", 1),
                       std::vector<std::string>{"0"});
         }
-        TestClient waiting(served.port());
+        LineClient waiting(served.port());
         ASSERT_TRUE(waiting.connected());
         ASSERT_TRUE(waiting.send("world.setBlock(0,0,0,3)\nworld.getBlock(0,0,0)\n"));
         EXPECT_EQ(waiting.unreadBytes(300ms), "");
@@ -109,8 +109,8 @@ TEST(ApiServer, ServesUpToTheClientLimitSideBySide) {
 TEST(ApiServer, AFloodingClientDoesNotStarveAQuietOne) {
     ServedState served(ServerOptions{2});
     ASSERT_TRUE(served.started());
-    TestClient flood(served.port());
-    TestClient quiet(served.port());
+    LineClient flood(served.port());
+    LineClient quiet(served.port());
     EXPECT_EQ(exchange(quiet, "world.getPlayerIds()\n", 1), std::vector<std::string>{"0"});
 
     std::string requests;
@@ -132,11 +132,11 @@ TEST(ApiServer, AFloodingClientDoesNotStarveAQuietOne) {
 TEST(ApiServer, ClientThatDoesNotReadIsHeldBackWithoutLosingReplies) {
     ServedState served(ServerOptions{2});
     ASSERT_TRUE(served.started());
-    TestClient writer(served.port());
+    LineClient writer(served.port());
     const std::size_t sent = writer.sendUntilStalled("player.getPos()\n", 500ms);
     EXPECT_GT(sent, 1000u);
 
-    TestClient other(served.port());
+    LineClient other(served.port());
     const auto position = exchange(other, "player.getPos()\n", 1);
     ASSERT_EQ(position.size(), 1u);
 
@@ -163,14 +163,14 @@ TEST(ApiServer, ClientThatDoesNotReadIsHeldBackWithoutLosingReplies) {
 TEST(ApiServer, ManyWaitingConnectionsAreQueuedAndServedInTurn) {
     ServedState served;
     ASSERT_TRUE(served.started());
-    auto holder = std::make_unique<TestClient>(served.port());
+    auto holder = std::make_unique<LineClient>(served.port());
     EXPECT_EQ(exchange(*holder, "world.getPlayerIds()\n", 1), std::vector<std::string>{"0"});
 
     constexpr int kWaiting = 40;
-    std::vector<std::unique_ptr<TestClient>> waiting;
+    std::vector<std::unique_ptr<LineClient>> waiting;
     auto connecting = std::async(std::launch::async, [&] {
         for (int i = 0; i < kWaiting; ++i) {
-            waiting.push_back(std::make_unique<TestClient>(served.port()));
+            waiting.push_back(std::make_unique<LineClient>(served.port()));
             if (!waiting.back()->connected()) return false;
             if (!waiting.back()->send("world.getBlock(0,0,0)\n")) return false;
         }
@@ -190,7 +190,7 @@ TEST(ApiServer, PortZeroBindsAPortTheSystemChose) {
     ServedState served;
     ASSERT_TRUE(served.started());
     EXPECT_NE(served.port(), 0);
-    TestClient client(served.port());
+    LineClient client(served.port());
     EXPECT_EQ(exchange(client, "world.getPlayerIds()\n", 1), std::vector<std::string>{"0"});
 }
 
@@ -216,7 +216,7 @@ TEST(ApiServer, StartFailsWithoutHoldingAnything) {
     ApiServer twice(0);
     ASSERT_TRUE(twice.start(makeCommandHandler(state, mutex)));
     EXPECT_FALSE(twice.start(makeCommandHandler(state, mutex)));
-    TestClient client(twice.actualPort());
+    LineClient client(twice.actualPort());
     EXPECT_EQ(exchange(client, "world.getPlayerIds()\n", 1), std::vector<std::string>{"0"});
 }
 
@@ -231,7 +231,7 @@ TEST(ApiServer, StopReturnsWhateverTheClientsDo) {
         std::mutex mutex;
         ApiServer server(0);
         ASSERT_TRUE(server.start(makeCommandHandler(state, mutex)));
-        std::optional<TestClient> client;
+        std::optional<LineClient> client;
         if (kind != Client::None) {
             client.emplace(server.actualPort());
             EXPECT_EQ(exchange(*client, "world.getPlayerIds()\n", 1),
@@ -259,7 +259,7 @@ TEST(ApiServer, LinesLongerThanOneMebibyteCloseTheConnection) {
     const std::string longest = prefix + std::string(kMiB - prefix.size() - 1, 'a') + ")";
     ASSERT_EQ(longest.size(), kMiB);
     {
-        TestClient client(served.port());
+        LineClient client(served.port());
         EXPECT_EQ(exchange(client, longest + "\n", 0), std::vector<std::string>{});
     }
     served.withState([&](GameState& s) {
@@ -270,7 +270,7 @@ TEST(ApiServer, LinesLongerThanOneMebibyteCloseTheConnection) {
     const std::string tooLong = prefix + std::string(kMiB - prefix.size(), 'b') + ")";
     for (const bool withFeed : {true, false}) {
         SCOPED_TRACE(withFeed ? "line feed at the end" : "no line feed");
-        TestClient client(served.port());
+        LineClient client(served.port());
         ASSERT_TRUE(client.send("world.getBlock(0,0,0)\n" + tooLong + (withFeed ? "\n" : "")));
         EXPECT_EQ(client.readLine(), "0");
         EXPECT_TRUE(client.waitForClose());
@@ -279,14 +279,16 @@ TEST(ApiServer, LinesLongerThanOneMebibyteCloseTheConnection) {
 
     // A client that streams bytes without any line feed is cut off too.
     {
-        TestClient client(served.port());
+        LineClient client(served.port());
         const std::string chunk(64 * 1024, 'x');
         bool closed = false;
         for (int i = 0; i < 64 && !closed; ++i) closed = !client.send(chunk);
         EXPECT_TRUE(closed || client.waitForClose());
     }
-    TestClient next(served.port());
-    EXPECT_EQ(exchange(next, "world.getPlayerIds()\n", 1), std::vector<std::string>{"0"});
+    // The server builds both multi-MiB replies before it takes this
+    // connection; a sanitizer build on a busy machine needs a while for that.
+    LineClient next(served.port());
+    EXPECT_EQ(exchange(next, "world.getPlayerIds()\n", 1, 60s), std::vector<std::string>{"0"});
 }
 
 // A client that leaves while its replies are on the way must not take the
@@ -301,14 +303,16 @@ TEST(ApiServer, PeerThatVanishesDuringRepliesEndsOnlyItsConnection) {
         std::unique_lock<std::mutex> hold = served.lockState();
         for (int i = 0; i < 300000; ++i) served.stateUnlocked().addBlockHit({i, 1, 2, 1, 0});
         {
-            TestClient client(served.port());
+            LineClient client(served.port());
             ASSERT_TRUE(client.send("events.block.hits()\n"));
         }
         std::this_thread::sleep_for(50ms);
         hold.unlock();
     }
-    TestClient next(served.port());
-    EXPECT_EQ(exchange(next, "world.getPlayerIds()\n", 1), std::vector<std::string>{"0"});
+    // The server builds both multi-MiB replies before it takes this
+    // connection; a sanitizer build on a busy machine needs a while for that.
+    LineClient next(served.port());
+    EXPECT_EQ(exchange(next, "world.getPlayerIds()\n", 1, 60s), std::vector<std::string>{"0"});
     served.withState([](GameState& s) { EXPECT_TRUE(s.pollBlockHits().empty()); });
 }
 

@@ -18,7 +18,7 @@ namespace brix::app {
 namespace {
 
 using api::testing::exchange;
-using api::testing::TestClient;
+using api::testing::LineClient;
 using testing::RunningProgram;
 using testing::TempDir;
 using namespace std::chrono_literals;
@@ -36,7 +36,7 @@ TEST(ApiServing, TermEndsTheRunWhileAScriptSendsWithoutReading) {
 
     // Replies several times longer than their requests fill the way back
     // long before the requests fill the way in: the server has to hold them.
-    TestClient script(*port);
+    LineClient script(*port);
     const auto position = exchange(
         script,
         "player.setPos(0.1234567890123,-1.1234567890123,2.1234567890123)\nplayer.getPos()\n", 1);
@@ -64,13 +64,13 @@ TEST(ApiServing, ClientsOptionSetsHowManyScriptsAreServedAtOnce) {
         ASSERT_TRUE(port.has_value()) << program.standardError();
 
         const int served = limit == 0 ? 1 : limit;
-        std::vector<std::unique_ptr<TestClient>> scripts;
+        std::vector<std::unique_ptr<LineClient>> scripts;
         for (int i = 0; i < served; ++i) {
-            scripts.push_back(std::make_unique<TestClient>(*port));
+            scripts.push_back(std::make_unique<LineClient>(*port));
             EXPECT_EQ(exchange(*scripts.back(), "world.getPlayerIds()\n", 1),
                       std::vector<std::string>{"0"});
         }
-        TestClient next(*port);
+        LineClient next(*port);
         ASSERT_TRUE(next.send("world.getPlayerIds()\n"));
         EXPECT_EQ(next.unreadBytes(300ms), "");
         scripts.front()->close();
@@ -99,7 +99,7 @@ TEST(ApiServing, BindAddressLimitsWhereScriptsCanConnectFrom) {
         const auto port = program.waitForListeningPort();
         ASSERT_TRUE(port.has_value()) << program.standardError();
 
-        TestClient loopback(*port);
+        LineClient loopback(*port);
         EXPECT_EQ(exchange(loopback, "world.getPlayerIds()\n", 1), std::vector<std::string>{"0"});
         const api::net::SocketHandle other =
             api::net::connectTo(api::Ipv4Address{{127, 0, 0, 2}}, *port);

@@ -6,12 +6,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/types.h>
 #endif
 
 #include <chrono>
@@ -29,7 +25,7 @@
 #include "support/TempDir.h"
 
 #ifndef _WIN32
-extern char** environ;
+#include "support/ChildProcess.h"
 #endif
 
 namespace brix::app::testing {
@@ -272,86 +268,22 @@ public:
     // of) this process's environment.
     RunningProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
                    const std::vector<std::string>& extraEnvironment = {})
-        : outPath_(workDir / "stdout.txt"), errPath_(workDir / "stderr.txt") {
-        std::vector<std::string> argv{kProgram.string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> argvPointers;
-        for (auto& arg : argv) argvPointers.push_back(arg.data());
-        argvPointers.push_back(nullptr);
+        : outPath_(workDir / "stdout.txt"),
+          errPath_(workDir / "stderr.txt"),
+          child_(programArgv(args), ::brix::testing::environmentWith(extraEnvironment), workDir,
+                 errPath_, outPath_) {}
 
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const std::string text = *entry;
-            const std::string name = text.substr(0, text.find('=') + 1);
-            bool replaced = false;
-            for (const auto& extra : extraEnvironment)
-                replaced = replaced || extra.compare(0, name.size(), name) == 0;
-            if (!replaced) environment.push_back(text);
-        }
-        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-        std::vector<char*> environmentPointers;
-        for (auto& entry : environment) environmentPointers.push_back(entry.data());
-        environmentPointers.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-        posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (::posix_spawn(&pid_, kProgram.c_str(), &actions, nullptr, argvPointers.data(),
-                          environmentPointers.data()) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-
-    ~RunningProgram() {
-        if (pid_ > 0 && !exitStatus_) {
-            ::kill(pid_, SIGKILL);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-    }
-
-    RunningProgram(const RunningProgram&) = delete;
-    RunningProgram& operator=(const RunningProgram&) = delete;
-
-    bool spawned() const { return pid_ > 0; }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return child_.pid(); }
 
     // The exit code, or 128 + the signal that ended it; nothing on timeout.
     std::optional<int> waitForExit(std::chrono::seconds timeout = std::chrono::seconds(120)) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!exitStatus_ && pid_ > 0) {
-            int status = 0;
-            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) {
-                exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                break;
-            }
-            if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return exitStatus_;
+        return child_.waitForExit(timeout);
     }
 
     // Waits until the program is stopped by a signal (true) or has ended
     // (false); false also on timeout.
     bool waitForStop(std::chrono::seconds timeout = std::chrono::seconds(120)) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!exitStatus_ && pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            const pid_t done = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
-            if (done == pid_) {
-                if (WIFSTOPPED(status)) return true;
-                exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return child_.waitForStop(timeout);
     }
 
     // The port of the listening line, once standard output holds it.
@@ -367,26 +299,27 @@ public:
                 return static_cast<std::uint16_t>(
                     std::stoul(out.substr(at + prefix.size(), end - at - prefix.size())));
             }
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                return std::nullopt;
-            }
+            if (child_.ended()) return std::nullopt;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return std::nullopt;
     }
 
-    void sendSignal(int signal) const { ::kill(pid_, signal); }
+    void sendSignal(int signal) const { child_.sendSignal(signal); }
 
     std::string standardOutput() const { return readFile(outPath_); }
     std::string standardError() const { return readFile(errPath_); }
 
 private:
+    static std::vector<std::string> programArgv(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{kProgram.string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    }
+
     std::filesystem::path outPath_;
     std::filesystem::path errPath_;
-    pid_t pid_ = -1;
-    std::optional<int> exitStatus_;
+    ::brix::testing::ChildProcess child_;
 };
 
 #endif  // _WIN32

@@ -111,7 +111,6 @@ TEST(Program, CommandLineEndsAtHelpOrAtTheFirstError) {
         SCOPED_TRACE("arguments: " + joined);
         TempDir dir;
         RunningProgram program(c.args, dir.path());
-        ASSERT_TRUE(program.spawned());
         EXPECT_EQ(program.waitForExit(), c.exitCode);
         EXPECT_EQ(program.standardOutput(), c.usageOnStdout ? usageText() : "");
         EXPECT_EQ(program.standardError(), c.stderrText);

@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
 #include <numbers>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "client/BlockAction.h"
 #include "game/GameState.h"
+#include "support/RecordingAssetSource.h"
 
 namespace {
 
@@ -18,20 +17,6 @@ using brix::client::MouseButton;
 using brix::client::performBlockAction;
 using brix::client::SoundPlayer;
 using Bytes = std::vector<std::uint8_t>;
-
-class RecordingSource : public brix::assets::AssetSource {
-public:
-    std::map<std::string, Bytes> files{{"sounds/block/break.wav", {1}},
-                                       {"sounds/block/place.wav", {2}}};
-    mutable std::vector<std::string> requested;
-
-    std::optional<Bytes> load(std::string_view relativePath) const override {
-        requested.emplace_back(relativePath);
-        const auto it = files.find(std::string(relativePath));
-        if (it == files.end()) return std::nullopt;
-        return it->second;
-    }
-};
 
 // The player's eyes at (10.5, 65.5, 10.5), looking along +z at a stone block
 // whose centre is exactly 4 blocks away.
@@ -47,7 +32,8 @@ protected:
     }
 
     brix::game::GameState state;
-    RecordingSource source;
+    brix::testing::RecordingAssetSource source{
+        {{"sounds/block/break.wav", {1}}, {"sounds/block/place.wav", {2}}}};
     SoundPlayer sounds{source};
 };
 

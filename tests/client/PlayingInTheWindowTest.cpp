@@ -19,11 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "support/TempDir.h"
-#include "client/ApiClient.h"
-#include "client/Process.h"
 #include "client/WavFile.h"
 #include "client/WindowTestSupport.h"
+#include "support/ChildProcess.h"
+#include "support/LineClient.h"
+#include "support/TempDir.h"
 
 // Built only together with the program it runs.
 #ifdef BRIX_PROGRAM_PATH
@@ -32,9 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using brix::testing::ApiClient;
 using brix::testing::ChildProcess;
 using brix::testing::environmentWith;
+using brix::testing::LineClient;
 using brix::testing::runCommand;
 
 constexpr std::int16_t kAmplitude = 12000;
@@ -110,7 +110,7 @@ protected:
             return false;
         }
         apiClient =
-            std::make_unique<ApiClient>(static_cast<std::uint16_t>(std::stoi(line->substr(27))));
+            std::make_unique<LineClient>(static_cast<std::uint16_t>(std::stoi(line->substr(27))));
         if (!apiClient->connected()) {
             ADD_FAILURE() << "no API connection";
             return false;
@@ -157,19 +157,19 @@ protected:
     brix::testing::TempDir tmp;
     brix::testing::VirtualDisplay display;
     std::unique_ptr<ChildProcess> game;
-    std::unique_ptr<ApiClient> apiClient;
+    std::unique_ptr<LineClient> apiClient;
     std::string windowId;
 };
 
 TEST_F(PlayingInTheWindowTest, ClicksBreakAndPlaceBlocksAndABreakIsHeard) {
     ASSERT_TRUE(startPlaying());
-    ApiClient& api = *apiClient;
+    LineClient& api = *apiClient;
 
     // A clear room with a stone wall 3.5 blocks ahead of the player's eyes.
     // The client starts looking along +z, slightly down.
-    api.send("world.setBlocks(-6,3,-6,6,16,12,0)");
-    api.send("world.setBlocks(-4,3,4,4,16,5,1)");
-    api.send("player.setPos(0.5,8,0.5)");
+    api.sendLine("world.setBlocks(-6,3,-6,6,16,12,0)");
+    api.sendLine("world.setBlocks(-4,3,4,4,16,5,1)");
+    api.sendLine("player.setPos(0.5,8,0.5)");
     ASSERT_EQ(api.ask("world.getBlock(0,8,4)"), "1");
     EXPECT_EQ(api.ask("events.block.hits()"), "");
 
@@ -220,7 +220,7 @@ TEST_F(PlayingInTheWindowTest, ClicksBreakAndPlaceBlocksAndABreakIsHeard) {
     // Holding W flies along the view until the wall stops the body's front
     // face at the wall: feet at z 4 - 0.3. Frames of a sanitizer build are
     // slow and each moves at most 0.05 s worth, so wait for the position.
-    api.send("player.setPos(0.5,8,2.5)");
+    api.sendLine("player.setPos(0.5,8,2.5)");
     ASSERT_TRUE(xdotool({"keydown", "w"}));
     const bool reachedWall = waitFor([&] { return playerPos()[2] >= 3.7 - 1e-9; }, 60s);
     std::this_thread::sleep_for(2s);  // more frames pressing against the wall
@@ -238,7 +238,7 @@ TEST_F(PlayingInTheWindowTest, ClicksBreakAndPlaceBlocksAndABreakIsHeard) {
 // and the next frame puts the player back inside the world.
 TEST_F(PlayingInTheWindowTest, ScriptPlacedExtremesKeepTheGameRunning) {
     ASSERT_TRUE(startPlaying());
-    ApiClient& api = *apiClient;
+    LineClient& api = *apiClient;
     struct Case {
         const char* value;
         double x;  // where the next frame puts the player, relative to the spawn at x 128
@@ -251,9 +251,9 @@ TEST_F(PlayingInTheWindowTest, ScriptPlacedExtremesKeepTheGameRunning) {
         const std::string v = c.value;
         for (const std::string& mode : cameraModes) {
             SCOPED_TRACE(v + " " + mode);
-            api.send(mode);
-            api.send("camera.setPos(" + v + "," + v + "," + v + ")");
-            api.send("player.setPos(" + v + ",0," + v + ")");
+            api.sendLine(mode);
+            api.sendLine("camera.setPos(" + v + "," + v + "," + v + ")");
+            api.sendLine("player.setPos(" + v + ",0," + v + ")");
             ASSERT_TRUE(xdotool({"click", "1"}));
             ASSERT_TRUE(xdotool({"click", "3"}));
             ASSERT_TRUE(waitFor([&] { return std::abs(playerPos()[0] - c.x) < 1e-9; }, 60s))

@@ -2,13 +2,12 @@
 
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "client/Sound.h"
+#include "support/RecordingAssetSource.h"
 
 namespace {
 
@@ -18,19 +17,7 @@ using brix::client::nestedSoundPath;
 using brix::client::SoundPlayer;
 using Bytes = std::vector<std::uint8_t>;
 
-// An asset source over a fixed set of files that remembers every path asked for.
-class RecordingSource : public brix::assets::AssetSource {
-public:
-    std::map<std::string, Bytes> files;
-    mutable std::vector<std::string> requested;
-
-    std::optional<Bytes> load(std::string_view relativePath) const override {
-        requested.emplace_back(relativePath);
-        const auto it = files.find(std::string(relativePath));
-        if (it == files.end()) return std::nullopt;
-        return it->second;
-    }
-};
+using RecordingSource = brix::testing::RecordingAssetSource;
 
 brix::render::Camera cameraAt(double x, double y, double z) {
     return {x, y, z, 0, 0, 0};

@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "client/ApiClient.h"
-#include "client/Process.h"
 #include "client/WindowTestSupport.h"
 #include "game/GameState.h"
 #include "render/BlockPalette.h"
 #include "storage/LevelStorage.h"
+#include "support/ChildProcess.h"
+#include "support/LineClient.h"
 #include "support/TempDir.h"
 
 // Built only together with the program it runs.
@@ -31,9 +31,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using brix::testing::ApiClient;
 using brix::testing::ChildProcess;
 using brix::testing::environmentWith;
+using brix::testing::LineClient;
 using brix::testing::Rgb;
 using brix::testing::runCommand;
 using brix::testing::Screenshot;
@@ -133,7 +133,8 @@ protected:
             tmp_.path(), tmp_ / "stderr.txt");
         const auto line = game_->readLineStartingWith("BRIX API listening on port ", 120s);
         ASSERT_TRUE(line.has_value()) << "no listening line; stderr:\n" << stderrText();
-        api_ = std::make_unique<ApiClient>(static_cast<std::uint16_t>(std::stoi(line->substr(27))));
+        api_ =
+            std::make_unique<LineClient>(static_cast<std::uint16_t>(std::stoi(line->substr(27))));
         ASSERT_TRUE(api_->connected());
         ASSERT_TRUE(waitFor([&] {
             std::string found;
@@ -193,8 +194,8 @@ protected:
     // Clears the hills around the player, so that no block is within reach
     // and no outline is drawn: the message rows are all the white there is.
     void clearView() {
-        api_->send("world.setBlocks(-8,0,-8,8,40,8,0)");
-        api_->send("player.setPos(0.5,3,0.5)");
+        api_->sendLine("world.setBlocks(-8,0,-8,8,40,8,0)");
+        api_->sendLine("player.setPos(0.5,3,0.5)");
     }
 
     fs::path world() const { return tmp_ / "world.brixworld"; }
@@ -203,7 +204,7 @@ protected:
     brix::testing::TempDir tmp_;
     brix::testing::VirtualDisplay display_;
     std::unique_ptr<ChildProcess> game_;
-    std::unique_ptr<ApiClient> api_;
+    std::unique_ptr<LineClient> api_;
     std::string window_;
 };
 
@@ -213,9 +214,9 @@ TEST_F(WindowBehaviour, AResizedWindowKeepsTheCrosshairOnTheOutlinedBlock) {
     // A stone wall 3.5 blocks ahead of the eyes; the client looks along +z,
     // slightly down, at the middle of block (0, 8, 4): the outline's edges
     // are half a block away from the crosshair on every side.
-    api_->send("world.setBlocks(-6,3,-6,6,16,12,0)");
-    api_->send("world.setBlocks(-4,3,4,4,16,5,1)");
-    api_->send("player.setPos(0.5,7.5,0.5)");
+    api_->sendLine("world.setBlocks(-6,3,-6,6,16,12,0)");
+    api_->sendLine("world.setBlocks(-4,3,4,4,16,5,1)");
+    api_->sendLine("player.setPos(0.5,7.5,0.5)");
 
     // Wider than the design: the 848 x 480 frame is scaled by 500 / 480 and
     // centred between black bars. The whole window stays on the 1024 x 768
@@ -283,7 +284,7 @@ TEST_F(WindowBehaviour, StopSignalsSaveTheWorldAndEndTheProgram) {
         startGame({"--seed", "42"});
         newWorld();
         // A change made after N's save: only the shutdown save can keep it.
-        api_->send("world.setBlock(1,30,2,41)");
+        api_->sendLine("world.setBlock(1,30,2,41)");
         ASSERT_EQ(api_->ask("world.getBlock(1,30,2)"), "41");
         ASSERT_EQ(::kill(game_->pid(), signal), 0);
         EXPECT_EQ(game_->waitForExit(60s), 0) << stderrText();
@@ -377,7 +378,7 @@ TEST_F(WindowBehaviour, LongChatLinesWrapAboveTheHotbar) {
     clearView();
     // Let N's two lines age out of the ten-second window first.
     std::this_thread::sleep_for(11s);
-    api_->send("chat.post(" + std::string(150, 'w') + " " + std::string(100, 'v') + ")");
+    api_->sendLine("chat.post(" + std::string(150, 'w') + " " + std::string(100, 'v') + ")");
     Screenshot shot;
     EXPECT_TRUE(waitForScreen(
         848, 480,

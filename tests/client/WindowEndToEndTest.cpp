@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "client/ApiClient.h"
 #include "client/WindowTestSupport.h"
+#include "support/LineClient.h"
 
 // Built only together with the brixland program, which these tests run.
 #ifdef BRIX_PROGRAM_PATH
@@ -21,9 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using brix::testing::ApiClient;
 using brix::testing::ChildProcess;
 using brix::testing::environmentWith;
+using brix::testing::LineClient;
 using brix::testing::Rgb;
 using brix::testing::runCommand;
 using brix::testing::Screenshot;
@@ -194,12 +194,13 @@ bool showsPauseScreen(const Screenshot& s) {
 TEST_F(WindowEndToEnd, TitleNewWorldGamePauseAndCloseWhileTheApiAnswers) {
     const fs::path world = tmp_ / "world.brixworld";
     startGame(world, {"--seed", "42"});
-    EXPECT_EQ(windowName(), kTitleScreenName);
+    // The window can show before its first frame names the screen.
+    EXPECT_TRUE(waitForWindowName(kTitleScreenName)) << windowName();
     Screenshot shot;
     EXPECT_TRUE(waitForScreen([](const Screenshot& s) { return showsTitleScreen(s, false); }, shot))
         << "title screen without a continue line expected";
 
-    ApiClient api(port_);
+    LineClient api(port_);
     ASSERT_TRUE(api.connected());
     EXPECT_EQ(api.ask("world.getBlock(0,-1,0)"), "0") << "no world yet";
 
@@ -212,7 +213,7 @@ TEST_F(WindowEndToEnd, TitleNewWorldGamePauseAndCloseWhileTheApiAnswers) {
     EXPECT_TRUE(waitForScreen([](const Screenshot& s) { return showsGame(s, 0); }, shot))
         << "game view with sky, terrain and HUD expected";
     const int textBefore = shot.count(12, 340, 200, 348, kWhite);
-    ASSERT_TRUE(api.send("chat.post(Hello from a script)"));
+    ASSERT_TRUE(api.sendLine("chat.post(Hello from a script)"));
     EXPECT_TRUE(waitForScreen(
         [&](const Screenshot& s) { return s.count(12, 340, 200, 348, kWhite) > textBefore + 40; },
         shot))
@@ -248,9 +249,9 @@ TEST_F(WindowEndToEnd, SavedWorldComesBackAfterARestart) {
     ASSERT_TRUE(waitForWindowName(kGameName)) << windowName();
     std::optional<std::string> heightBefore;
     {
-        ApiClient api(port_);
+        LineClient api(port_);
         ASSERT_TRUE(api.connected());
-        ASSERT_TRUE(api.send("world.setBlock(1,40,1,45)"));
+        ASSERT_TRUE(api.sendLine("world.setBlock(1,40,1,45)"));
         EXPECT_EQ(api.ask("world.getBlock(1,40,1)"), "45");
         heightBefore = api.ask("world.getHeight(5,5)");
     }
@@ -263,7 +264,7 @@ TEST_F(WindowEndToEnd, SavedWorldComesBackAfterARestart) {
         << "the world file was loaded before the first frame";
     pressKey("Return");
     ASSERT_TRUE(waitForWindowName(kGameName)) << windowName();
-    ApiClient api(port_);
+    LineClient api(port_);
     ASSERT_TRUE(api.connected());
     EXPECT_EQ(api.ask("world.getBlock(1,40,1)"), "45");
     EXPECT_EQ(api.ask("world.getHeight(5,5)"), heightBefore);
@@ -373,9 +374,9 @@ TEST_F(WindowEndToEnd, FrameOverlayAndScriptEditsAtAWiderViewDistance) {
         << "F3 shows four lines of white text on black at the upper left";
 
     const Screenshot before = shot;
-    ApiClient api(port_);
+    LineClient api(port_);
     ASSERT_TRUE(api.connected());
-    ASSERT_TRUE(api.send("world.setBlocks(-4,0,3,4,6,3,20)"));
+    ASSERT_TRUE(api.sendLine("world.setBlocks(-4,0,3,4,6,3,20)"));
     EXPECT_EQ(api.ask("world.getBlock(0,2,3)"), "20");
     const auto changedPixels = [&before](const Screenshot& s) {
         int changed = 0;

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "support/TempDir.h"
-#include "client/Process.h"
 #include "client/X11Close.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
 
 namespace brix::testing {
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "ReferenceRenderer.h"
 #include "RenderTestSupport.h"
@@ -98,6 +100,28 @@ TEST(RenderFrame, ColumnsAroundTheCameraAreMeshedXThenZ) {
 
 Framebuffer render(const world::World& world, const Camera& camera) {
     return renderFrame(world, camera, 96, 64, 1, {});
+}
+
+TEST(RenderFrame, ChunkOfACoordinateRoundsDownAndStaysInRange) {
+    const double inf = std::numeric_limits<double>::infinity();
+    constexpr std::int64_t kFar = 1'000'000'000'000;  // far beyond every chunk
+    const struct {
+        double coordinate;
+        std::int64_t chunk;
+    } cases[] = {
+        {0.0, 0},
+        {15.99, 0},
+        {16.0, 1},
+        {-0.01, -1},
+        {-16.0, -1},
+        {-16.01, -2},
+        {1e300, kFar},
+        {-1e300, -kFar},
+        {inf, kFar},
+        {-inf, -kFar},
+        {std::nan(""), -kFar},
+    };
+    for (const auto& c : cases) EXPECT_EQ(chunkOfCoordinate(c.coordinate), c.chunk) << c.coordinate;
 }
 
 TEST(RenderFrame, WaterInFrontOfStoneIsBlendedAndBehindItLeavesNoTrace) {
