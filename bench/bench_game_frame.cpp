@@ -5,7 +5,8 @@
 // step is fixed at 1/120 s, so every run sees the same views), at view
 // distance 1 and 2. Reported: frames per second, the median and 99th
 // percentile frame time, the CPU the process used (in cores) and the mean
-// time of each part of the frame.
+// time of each part of the frame. The paced benchmark flies the same path
+// held to 120 frames a second and reports how steady that rate is.
 //
 // The API benchmark answers world.getBlock over loopback from a second
 // thread, once while the window draws frames as fast as it can and once
@@ -32,6 +33,7 @@
 #include "api/CommandDispatcher.h"
 #include "api/Socket.h"
 #include "client/GameFrame.h"
+#include "client/FramePacing.h"
 #include "client/GameWindow.h"
 #include "client/MessageLog.h"
 #include "client/MovementInput.h"
@@ -265,6 +267,57 @@ void BM_GameFrame(benchmark::State& state) {
     state.SetLabel(s.rendererName());
 }
 BENCHMARK(BM_GameFrame)
+    ->ArgName("radius")
+    ->DenseRange(1, 2)
+    ->Iterations(kFrames)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same flight held to 120 frames a second by the client's own pacer,
+// as a player with --max-fps 120 sees it: the rate reached, the 99th
+// percentile of the time from one frame's start to the next, and the share
+// of frames that started more than a quarter of a period late. Beside a busy
+// process this shows whether the game stays steady where it has room.
+void BM_PacedGameFrame(benchmark::State& state) {
+    Stage& s = stage();
+    if (!s.failure.empty()) {
+        state.SkipWithError(s.failure.c_str());
+        return;
+    }
+    constexpr double kRate = 120.0;
+    Flight flight(s, static_cast<std::int32_t>(state.range(0)));
+    client::FramePacer pacer(kRate);
+    std::vector<double> intervalMs;
+    intervalMs.reserve(kFrames);
+    int late = 0;
+    int index = 0;
+    std::uint64_t previousStart = 0;
+    const double cpuBefore = processCpuSeconds();
+    const auto wallBefore = Clock::now();
+    for (auto _ : state) {
+        const std::uint64_t start = SDL_GetTicksNS();
+        if (previousStart != 0) {
+            const double interval = static_cast<double>(start - previousStart) * 1e-6;
+            intervalMs.push_back(interval);
+            if (interval > 1.25 * 1000.0 / kRate) ++late;
+        }
+        previousStart = start;
+        flight.frame(index++);
+        const std::uint64_t deadline = pacer.nextStart(start);
+        const std::uint64_t now = SDL_GetTicksNS();
+        if (now < deadline) SDL_DelayNS(deadline - now);
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["p99_interval_ms"] = percentile(intervalMs, 0.99);
+    state.counters["late_share"] =
+        intervalMs.empty() ? 0.0 : late / static_cast<double>(intervalMs.size());
+    state.counters["cpu_cores"] = (processCpuSeconds() - cpuBefore) / wall;
+    state.SetLabel(s.rendererName());
+}
+BENCHMARK(BM_PacedGameFrame)
     ->ArgName("radius")
     ->DenseRange(1, 2)
     ->Iterations(kFrames)
