@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "api/ApiServer.h"
+#include "storage/PathText.h"
 
 namespace brix::app {
 namespace {
@@ -75,13 +76,13 @@ CommandLineResult parseCommandLine(const std::string& program, const std::vector
                 err << "Missing --world path.\n";
                 return exitWith(kExitCommandLineError);
             }
-            options.worldPath = std::filesystem::path(args[++i]);
+            options.worldPath = storage::pathFromText(args[++i]);
         } else if (arg == "--assets") {
             if (!hasValue) {
                 err << "Missing --assets path.\n";
                 return exitWith(kExitCommandLineError);
             }
-            options.assetsPath = std::filesystem::path(args[++i]);
+            options.assetsPath = storage::pathFromText(args[++i]);
         } else if (arg == "--view-distance") {
             const auto value = hasValue ? parseUnsigned32(args[i + 1]) : std::nullopt;
             if (!value || *value > static_cast<std::uint32_t>(kMaxViewDistance)) {

@@ -8,6 +8,7 @@
 
 #include "app/StopSignals.h"
 #include "storage/LevelStorage.h"
+#include "storage/PathText.h"
 
 namespace brix::app {
 namespace {
@@ -35,12 +36,12 @@ std::optional<int> prepareHeadlessWorld(game::GameState& state, const CommandLin
         return std::nullopt;
     }
     if (error) {
-        std::cerr << "Could not check world path: " << path.string() << " (" << error.message()
-                  << ")\n";
+        std::cerr << "Could not check world path: " << storage::pathText(path) << " ("
+                  << error.message() << ")\n";
         return kExitWorldNotLoaded;
     }
     if (const storage::StorageResult loaded = storage::loadLevel(state, path); !loaded) {
-        std::cerr << "Could not load world: " << path.string() << "\n"
+        std::cerr << "Could not load world: " << storage::pathText(path) << "\n"
                   << "Reason: " << loaded.reason() << "\n";
         return kExitWorldNotLoaded;
     }
@@ -53,7 +54,7 @@ int runHeadless(game::GameState& state, std::mutex& stateMutex, const CommandLin
     const std::lock_guard<std::mutex> lock(stateMutex);
     if (!state.isGenerated()) return 0;
     if (const storage::StorageResult saved = storage::saveLevel(state, options.worldPath); !saved) {
-        std::cerr << "Could not save world: " << options.worldPath.string() << "\n"
+        std::cerr << "Could not save world: " << storage::pathText(options.worldPath) << "\n"
                   << "Reason: " << saved.reason() << "\n";
         return kExitWorldNotSaved;
     }

@@ -20,6 +20,11 @@ int runProgram(const CommandLineOptions& options) {
     game::GameState state;
     std::mutex stateMutex;
 
+    if (!options.headless && !hasWindow()) {
+        std::cerr << kNoWindowMessage;
+        return kExitCommandLineError;
+    }
+
     // The headless world is ready before any other thread exists.
     if (options.headless) {
         if (const auto failure = prepareHeadlessWorld(state, options)) return *failure;

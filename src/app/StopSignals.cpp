@@ -1,3 +1,6 @@
+// SIGINT and SIGTERM; Windows has its console events (StopSignalsWin32.cpp).
+#ifndef _WIN32
+
 #include "app/StopSignals.h"
 
 #include <atomic>
@@ -25,3 +28,5 @@ bool stopRequested() {
 }
 
 }  // namespace brix::app
+
+#endif  // _WIN32

@@ -18,4 +18,8 @@ int runWindowed(game::GameState& state, std::mutex& stateMutex, const CommandLin
     return client.run();
 }
 
+bool hasWindow() {
+    return true;
+}
+
 }  // namespace brix::app

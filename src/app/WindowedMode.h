@@ -12,4 +12,10 @@ namespace brix::app {
 // every access holds stateMutex.
 int runWindowed(game::GameState& state, std::mutex& stateMutex, const CommandLineOptions& options);
 
+// False in a build without the game window (BRIX_BUILD_CLIENT off), whose
+// brixland runs only headless.
+bool hasWindow();
+inline constexpr const char* kNoWindowMessage =
+    "This brixland was built without the game window; run it with --headless.\n";
+
 }  // namespace brix::app

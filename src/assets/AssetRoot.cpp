@@ -4,17 +4,69 @@
 #include <system_error>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace brix::assets {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// An environment variable that is set and not empty.
-std::optional<std::string> nonEmptyEnv(const char* name) {
+// An environment variable that is set and not empty, as a path. On Windows
+// the wide environment is read: the narrow one is in the ANSI code page and
+// has lost every character outside it.
+std::optional<fs::path> nonEmptyEnv(const char* name) {
+#ifdef _WIN32
+    const std::wstring wideName(name, name + std::char_traits<char>::length(name));
+    const wchar_t* value = ::_wgetenv(wideName.c_str());
+    if (value == nullptr || value[0] == L'\0') return std::nullopt;
+    return fs::path(value);
+#else
     const char* value = std::getenv(name);
     if (value == nullptr || value[0] == '\0') return std::nullopt;
-    return std::string(value);
+    return fs::path(value);
+#endif
+}
+
+// The names an asset tree may have in the places searched by name.
+constexpr const char* kTreeNames[] = {"brix", "brixland-kite", "assets"};
+
+// The places an installed program keeps its data. On Windows a user puts the
+// tree beside brixland.exe (where the zip was unpacked) or under %APPDATA%;
+// elsewhere under /opt.
+std::vector<fs::path> installedCandidates() {
+    std::vector<fs::path> candidates;
+#ifdef _WIN32
+    std::wstring exe(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+        if (length == 0) {
+            exe.clear();
+            break;
+        }
+        if (length < exe.size()) {
+            exe.resize(length);
+            break;
+        }
+        // Truncated: try again with room for a long path.
+        if (exe.size() >= 32768) {
+            exe.clear();
+            break;
+        }
+        exe.resize(exe.size() * 2);
+    }
+    if (!exe.empty()) {
+        const fs::path beside = fs::path(exe).parent_path();
+        for (const char* name : kTreeNames) candidates.push_back(beside / name);
+    }
+    if (auto appData = nonEmptyEnv("APPDATA")) candidates.push_back(*appData / "brixland-kite");
+#else
+    candidates.emplace_back("/opt/brixland-kite");
+#endif
+    return candidates;
 }
 
 }  // namespace
@@ -32,21 +84,19 @@ std::optional<fs::path> discoverAssetRoot(const std::optional<fs::path>& explici
     if (explicitRoot) return usableAssetRoot(*explicitRoot);
 
     std::vector<fs::path> candidates;
-    if (auto fromEnv = nonEmptyEnv("BRIX_ASSETS")) candidates.emplace_back(*fromEnv);
+    if (auto fromEnv = nonEmptyEnv("BRIX_ASSETS")) candidates.push_back(*fromEnv);
     // A working directory that cannot be determined only removes the
     // candidates relative to it; the search goes on with the others.
     std::error_code ec;
     const fs::path cwd = fs::current_path(ec);
     if (!ec) {
-        candidates.push_back(cwd / "brix");
-        candidates.push_back(cwd / "brixland-kite");
-        candidates.push_back(cwd / "assets");
+        for (const char* name : kTreeNames) candidates.push_back(cwd / name);
     }
-    candidates.emplace_back("/opt/brixland-kite");
+    for (fs::path& candidate : installedCandidates()) candidates.push_back(std::move(candidate));
     for (const fs::path& candidate : candidates) {
         if (auto root = usableAssetRoot(candidate)) return root;
     }
-    if (auto home = nonEmptyEnv("HOME")) return usableAssetRoot(fs::path(*home) / "brixland-kite");
+    if (auto home = nonEmptyEnv("HOME")) return usableAssetRoot(*home / "brixland-kite");
     return std::nullopt;
 }
 

@@ -13,6 +13,8 @@ std::optional<std::filesystem::path> usableAssetRoot(const std::filesystem::path
 // Finds the local asset tree. An explicit root (the --assets value) is the
 // only candidate when given; otherwise BRIX_ASSETS, ./brix, ./brixland-kite,
 // ./assets, /opt/brixland-kite and $HOME/brixland-kite are tried in order.
+// On Windows brix, brixland-kite and assets beside brixland.exe and then
+// %APPDATA%\brixland-kite take the place of /opt/brixland-kite.
 std::optional<std::filesystem::path> discoverAssetRoot(
     const std::optional<std::filesystem::path>& explicitRoot);
 

@@ -1,8 +1,11 @@
 #include "storage/FileIo.h"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 #include <vector>
+
+#include "storage/PathText.h"
 
 namespace brix::storage {
 
@@ -172,7 +175,7 @@ void removeAbandonedTemporaries(const fs::path& target) {
     std::vector<fs::path> abandoned;
     for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
         const fs::path& entry = entries->path();
-        if (isTemporaryNameOf(entry.filename().string(), target)) abandoned.push_back(entry);
+        if (isTemporaryNameOf(pathText(entry.filename()), target)) abandoned.push_back(entry);
     }
     for (const fs::path& path : abandoned) platform::removeIfAbandoned(path);
 }
@@ -183,7 +186,14 @@ std::atomic<unsigned> temporaryCounter{0};
 
 std::string temporaryNamePrefix(const fs::path& target) {
     std::string name(1, '.');
-    name += target.filename().string().substr(0, kMaxNameInTemporary);
+    // Names are compared as UTF-8 on every system; a cut never splits a
+    // character.
+    const std::string full = pathText(target.filename());
+    std::size_t length = std::min(full.size(), kMaxNameInTemporary);
+    while (length > 0 && length < full.size() &&
+           (static_cast<unsigned char>(full[length]) & 0xC0) == 0x80)
+        --length;
+    name += full.substr(0, length);
     name += kTemporaryMark;
     return name;
 }
@@ -218,7 +228,8 @@ StorageResult AtomicFileWriter::open(const fs::path& path) {
         temporaryNamePrefix(target_) + std::to_string(platform::processNumber()) + "-";
     for (int attempt = 0; attempt < kMaxTemporaryNameTries && file_ == platform::kNoFile;
          ++attempt) {
-        temporary_ = target_.parent_path() / (prefix + std::to_string(temporaryCounter++));
+        temporary_ =
+            target_.parent_path() / pathFromText(prefix + std::to_string(temporaryCounter++));
         error.clear();
         file_ = platform::createNew(temporary_, error);
         if (file_ == platform::kNoFile && error != std::errc::file_exists) break;

@@ -68,7 +68,10 @@ LevelFormat detectLevelFormat(const fs::path& path) {
 LevelFormat formatFromExtension(const fs::path& path) {
     // The standard extension already skips a dot that begins the name and
     // gives none for "." and "..".
-    return path.filename().extension().string() == ".dat" ? LevelFormat::Kite : LevelFormat::Legacy;
+    // As UTF-8: on Windows the narrow form of a name outside the ANSI code
+    // page cannot be made at all.
+    return path.filename().extension().u8string() == u8".dat" ? LevelFormat::Kite
+                                                              : LevelFormat::Legacy;
 }
 
 StorageResult loadLevel(game::GameState& state, const fs::path& path) {

@@ -1,9 +1,19 @@
 #pragma once
 
+// The real brixland program as a child process, on POSIX systems through
+// posix_spawn and signals, on Windows through CreateProcessW and console
+// control events.
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <stdlib.h>
 #include <sys/types.h>
+#endif
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -12,12 +22,40 @@
 #include <thread>
 #include <vector>
 
-#include "support/ChildProcess.h"
 #include "support/TempDir.h"
+
+#ifndef _WIN32
+#include "support/ChildProcess.h"
+#endif
 
 namespace brix::app::testing {
 
+#ifdef _WIN32
+// The program's path relative to the test program's directory: the build
+// tree is not at the same place for the cross-compiler and for Windows.
+inline std::filesystem::path programPath() {
+    std::wstring self(32768, L'\0');
+    self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+    return (std::filesystem::path(self).parent_path() / BRIX_PROGRAM_PATH).lexically_normal();
+}
+inline const std::filesystem::path kProgram = programPath();
+#else
 inline const std::filesystem::path kProgram = BRIX_PROGRAM_PATH;
+#endif
+
+// Sets or removes an environment variable of this process (on Windows an
+// empty value removes it).
+inline void setEnvironment(const char* name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    ::_putenv_s(name, value ? value->c_str() : "");
+#else
+    if (value) {
+        ::setenv(name, value->c_str(), 1);
+    } else {
+        ::unsetenv(name);
+    }
+#endif
+}
 
 using TempDir = ::brix::testing::TempDir;
 
@@ -27,6 +65,200 @@ inline std::string readFile(const std::filesystem::path& path) {
     text << in.rdbuf();
     return text.str();
 }
+
+#ifdef _WIN32
+
+inline std::wstring wideText(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int size =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                          size);
+    return wide;
+}
+
+// One argument quoted so that CommandLineToArgvW gives it back unchanged:
+// backslashes double only before a quote or the closing quote.
+inline void appendQuoted(std::wstring& line, const std::wstring& arg) {
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (const wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(2 * backslashes, L'\\');
+    line += L'"';
+}
+
+// The real brixland program as a child process, started in its own working
+// directory with standard output and error captured in files there. It gets
+// a console of its own (hidden), so that a console control event can be sent
+// to it alone: see sendSignal.
+class RunningProgram {
+public:
+    // extraEnvironment: "NAME=value" entries added to (or replacing those
+    // of) this process's environment. Arguments are UTF-8.
+    RunningProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                   const std::vector<std::string>& extraEnvironment = {})
+        : outPath_(workDir / "stdout.txt"), errPath_(workDir / "stderr.txt") {
+        std::wstring commandLine;
+        appendQuoted(commandLine, kProgram.wstring());
+        for (const auto& arg : args) {
+            commandLine += L' ';
+            appendQuoted(commandLine, wideText(arg));
+        }
+
+        // The environment block: NAME=value entries, each ending in a zero,
+        // and a zero after the last. Names compare without case here.
+        std::vector<std::wstring> extras;
+        for (const auto& extra : extraEnvironment) extras.push_back(wideText(extra));
+        std::wstring block;
+        if (wchar_t* inherited = ::GetEnvironmentStringsW()) {
+            for (const wchar_t* entry = inherited; *entry != L'\0';
+                 entry += std::wcslen(entry) + 1) {
+                const std::wstring text = entry;
+                const std::wstring name = text.substr(0, text.find(L'=', 1) + 1);
+                bool replaced = false;
+                for (const auto& extra : extras) {
+                    replaced =
+                        replaced || ::_wcsnicmp(extra.c_str(), name.c_str(), name.size()) == 0;
+                }
+                if (!replaced) block.append(text).push_back(L'\0');
+            }
+            ::FreeEnvironmentStringsW(inherited);
+        }
+        for (const auto& extra : extras) block.append(extra).push_back(L'\0');
+        block.push_back(L'\0');
+
+        SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+        const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        const HANDLE out = ::CreateFileW(outPath_.c_str(), GENERIC_WRITE, share, &inheritable,
+                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE err = ::CreateFileW(errPath_.c_str(), GENERIC_WRITE, share, &inheritable,
+                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE in = ::CreateFileW(L"NUL", GENERIC_READ, share, &inheritable, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_HIDE;
+        startup.hStdInput = in;
+        startup.hStdOutput = out;
+        startup.hStdError = err;
+        PROCESS_INFORMATION info{};
+        const std::wstring directory = workDir.wstring();
+        if (out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+            ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                             CREATE_NEW_CONSOLE | CREATE_UNICODE_ENVIRONMENT, block.data(),
+                             directory.c_str(), &startup, &info)) {
+            ::CloseHandle(info.hThread);
+            process_ = info.hProcess;
+            pid_ = info.dwProcessId;
+        }
+        for (const HANDLE handle : {out, err, in}) {
+            if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+        }
+    }
+
+    ~RunningProgram() {
+        if (process_ == nullptr) return;
+        if (!exitStatus_) {
+            ::TerminateProcess(process_, 137);
+            ::WaitForSingleObject(process_, INFINITE);
+        }
+        ::CloseHandle(process_);
+    }
+
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    bool spawned() const { return process_ != nullptr; }
+    DWORD pid() const { return pid_; }
+
+    // The exit code; nothing on timeout.
+    std::optional<int> waitForExit(std::chrono::seconds timeout = std::chrono::seconds(120)) {
+        if (!exitStatus_ && process_ != nullptr) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(timeout);
+            if (::WaitForSingleObject(process_, static_cast<DWORD>(ms.count())) != WAIT_OBJECT_0) {
+                return std::nullopt;
+            }
+            DWORD code = 0;
+            ::GetExitCodeProcess(process_, &code);
+            exitStatus_ = static_cast<int>(code);
+        }
+        return exitStatus_;
+    }
+
+    // The port of the listening line, once standard output holds it.
+    std::optional<std::uint16_t> waitForListeningPort(
+        std::chrono::seconds timeout = std::chrono::seconds(120)) {
+        const std::string prefix = "BRIX API listening on port ";
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string out = standardOutput();
+            const auto at = out.find(prefix);
+            const auto end = out.find('\n', at);
+            if (at != std::string::npos && end != std::string::npos) {
+                return static_cast<std::uint16_t>(
+                    std::stoul(out.substr(at + prefix.size(), end - at - prefix.size())));
+            }
+            if (process_ == nullptr || waitForExit(std::chrono::seconds(0))) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
+    }
+
+    // Both SIGINT and SIGTERM become Ctrl+C, the console's request to stop
+    // (Wine does not pass Ctrl+Break on to the program's handler, which
+    // treats the two alike). Only a process attached to the program's
+    // console can raise it there, and raising it stops every process on
+    // that console: a small helper attaches to it and raises the event.
+    void sendSignal(int /*SIGINT or SIGTERM*/) const {
+        std::wstring commandLine;
+        appendQuoted(commandLine, (kProgram.parent_path() / "brix_console_event.exe").wstring());
+        commandLine += L' ' + std::to_wstring(pid_) + L" c";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+                              CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info)) {
+            return;
+        }
+        ::WaitForSingleObject(info.hProcess, 30000);
+        ::CloseHandle(info.hThread);
+        ::CloseHandle(info.hProcess);
+    }
+
+    // The C runtime writes a console program's line ends as CR LF; the
+    // tests compare lines.
+    std::string standardOutput() const { return withLineFeeds(readFile(outPath_)); }
+    std::string standardError() const { return withLineFeeds(readFile(errPath_)); }
+
+private:
+    static std::string withLineFeeds(std::string text) {
+        std::size_t to = 0;
+        for (std::size_t from = 0; from < text.size(); ++from) {
+            if (text[from] == '\r' && from + 1 < text.size() && text[from + 1] == '\n') continue;
+            text[to++] = text[from];
+        }
+        text.resize(to);
+        return text;
+    }
+
+    std::filesystem::path outPath_;
+    std::filesystem::path errPath_;
+    HANDLE process_ = nullptr;
+    DWORD pid_ = 0;
+    std::optional<int> exitStatus_;
+};
+
+#else
 
 // The real brixland program as a child process, started in its own working
 // directory with standard output and error captured in files there.
@@ -89,5 +321,7 @@ private:
     std::filesystem::path errPath_;
     ::brix::testing::ChildProcess child_;
 };
+
+#endif  // _WIN32
 
 }  // namespace brix::app::testing

@@ -260,15 +260,36 @@ TEST(Program, SeededWorldIsGeneratedSavedAndLoadedAgain) {
     EXPECT_EQ(again.waitForExit(), 0) << again.standardError();
 }
 
+// A world path outside ASCII reaches the program whole through the command
+// line; the world is saved under that very name and found there again.
+TEST(Program, WorldPathOutsideAsciiIsSavedAndLoadedUnderItsOwnName) {
+    TempDir dir;
+    const std::filesystem::path world = dir.path() / u8"w\u00eblt-\u4e16\u754c.brixworld";
+    const std::u8string utf8 = world.u8string();
+    const std::string arg(reinterpret_cast<const char*>(utf8.data()), utf8.size());
+    {
+        RunningProgram program({"--headless", "--port", "0", "--seed", "7", "--world", arg},
+                               dir.path());
+        const auto port = program.waitForListeningPort();
+        ASSERT_TRUE(port.has_value()) << program.standardError();
+        EXPECT_EQ(query(*port, "world.setBlock(1,2,3,45)\nworld.getBlock(1,2,3)"), "45");
+        program.sendSignal(SIGINT);
+        EXPECT_EQ(program.waitForExit(), 0) << program.standardError();
+        EXPECT_EQ(program.standardError(), "");
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(world));
+    RunningProgram again({"--headless", "--port", "0", "--world", arg}, dir.path());
+    const auto port = again.waitForListeningPort();
+    ASSERT_TRUE(port.has_value()) << again.standardError();
+    EXPECT_EQ(query(*port, "world.getBlock(1,2,3)"), "45");
+    again.sendSignal(SIGTERM);
+    EXPECT_EQ(again.waitForExit(), 0) << again.standardError();
+}
+
 TEST(Program, WorldPathThatCannotBeUsedEndsWithCodeThree) {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "a-directory");
-    // A loop of links: the existence test itself fails, not with "absent".
-    std::filesystem::create_symlink(dir.path() / "loop-b", dir.path() / "loop-a");
-    std::filesystem::create_symlink(dir.path() / "loop-a", dir.path() / "loop-b");
     const std::string directory = (dir.path() / "a-directory").string();
-    const std::string loop = (dir.path() / "loop-a").string();
-
     RunningProgram loadFails({"--headless", "--port", "0", "--seed", "1", "--world", directory},
                              dir.path());
     EXPECT_EQ(loadFails.waitForExit(), 3);
@@ -276,6 +297,12 @@ TEST(Program, WorldPathThatCannotBeUsedEndsWithCodeThree) {
               "Could not load world: " + directory + "\nReason: open: Is a directory\n");
     EXPECT_EQ(loadFails.standardOutput(), "");
 
+    // A loop of links: the existence test itself fails, not with "absent".
+    std::error_code noLinks;
+    std::filesystem::create_symlink(dir.path() / "loop-b", dir.path() / "loop-a", noLinks);
+    if (noLinks) GTEST_SKIP() << "symbolic links cannot be made here";
+    std::filesystem::create_symlink(dir.path() / "loop-a", dir.path() / "loop-b");
+    const std::string loop = (dir.path() / "loop-a").string();
     RunningProgram checkFails({"--headless", "--port", "0", "--seed", "1", "--world", loop},
                               dir.path());
     EXPECT_EQ(checkFails.waitForExit(), 3);
@@ -298,20 +325,27 @@ TEST(Program, FailedShutdownSaveIsReportedWithCodeFour) {
                   "\nReason: create temporary: No such file or directory\n");
 }
 
+#ifdef BRIX_HEADLESS_ONLY
+// A build without the window says so and ends as for a command-line error.
+TEST(Program, WindowedRunOfAHeadlessOnlyBuildEndsWithCodeTwo) {
+    TempDir dir;
+    RunningProgram program({"--port", "0"}, dir.path());
+    EXPECT_EQ(program.waitForExit(), 2);
+    EXPECT_EQ(program.standardError(),
+              "This brixland was built without the game window; run it with --headless.\n");
+    EXPECT_EQ(program.standardOutput(), "");
+}
+#else
 TEST(Program, WindowedRunEndsWithTheClientsExitCode) {
     // A video driver SDL does not know makes the window's set-up fail in a
     // known way; the API server has started before and is stopped after.
     const char* saved = std::getenv("SDL_VIDEO_DRIVER");
     const std::optional<std::string> previous =
         saved ? std::optional<std::string>(saved) : std::nullopt;
-    setenv("SDL_VIDEO_DRIVER", "no-such-video-driver", 1);
+    testing::setEnvironment("SDL_VIDEO_DRIVER", "no-such-video-driver");
     TempDir dir;
     RunningProgram program({"--port", "0"}, dir.path());
-    if (previous) {
-        setenv("SDL_VIDEO_DRIVER", previous->c_str(), 1);
-    } else {
-        unsetenv("SDL_VIDEO_DRIVER");
-    }
+    testing::setEnvironment("SDL_VIDEO_DRIVER", previous);
     EXPECT_EQ(program.waitForExit(), 20);
     EXPECT_EQ(program.standardError().rfind("SDL_Init failed: ", 0), 0u) << program.standardError();
     // Without a window the user still learns how to run the world.
@@ -320,6 +354,7 @@ TEST(Program, WindowedRunEndsWithTheClientsExitCode) {
               std::string::npos)
         << program.standardError();
 }
+#endif
 
 }  // namespace
 }  // namespace brix::app

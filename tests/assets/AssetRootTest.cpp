@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
@@ -13,6 +12,24 @@ namespace fs = std::filesystem;
 using brix::assets::discoverAssetRoot;
 using brix::assets::usableAssetRoot;
 
+// On Windows an empty value removes the variable, which the program treats
+// the same as an empty one.
+void setEnv(const char* name, const char* value) {
+#ifdef _WIN32
+    ::_putenv_s(name, value);
+#else
+    ::setenv(name, value, 1);
+#endif
+}
+
+void unsetEnv(const char* name) {
+#ifdef _WIN32
+    ::_putenv_s(name, "");
+#else
+    ::unsetenv(name);
+#endif
+}
+
 // Runs each test in its own working directory with a controlled environment
 // and puts the process's directory and variables back afterwards.
 class AssetRootTest : public ::testing::Test {
@@ -23,8 +40,8 @@ protected:
         saveEnv("HOME", savedHome_);
         fs::create_directories(tmp_ / "work");
         fs::current_path(tmp_ / "work");
-        unsetenv("BRIX_ASSETS");
-        unsetenv("HOME");
+        unsetEnv("BRIX_ASSETS");
+        unsetEnv("HOME");
         if (fs::exists("/opt/brixland-kite")) {
             GTEST_SKIP() << "/opt/brixland-kite exists on this machine and would win the search";
         }
@@ -45,9 +62,9 @@ private:
     }
     static void restoreEnv(const char* name, const std::optional<std::string>& value) {
         if (value) {
-            setenv(name, value->c_str(), 1);
+            setEnv(name, value->c_str());
         } else {
-            unsetenv(name);
+            unsetEnv(name);
         }
     }
 
@@ -59,17 +76,19 @@ private:
 TEST_F(AssetRootTest, UsableRootIsAnExistingDirectoryInCanonicalForm) {
     tmp_.makeDir("tree/sounds");
     tmp_.write("file.txt", "x");
-    fs::create_directory_symlink(tmp_ / "tree", tmp_ / "link");
-    fs::create_symlink(tmp_ / "missing", tmp_ / "dangling");
 
     EXPECT_EQ(usableAssetRoot(tmp_ / "tree"), tmp_ / "tree");
     EXPECT_EQ(usableAssetRoot(tmp_ / "tree/sounds/.."), tmp_ / "tree");
-    EXPECT_EQ(usableAssetRoot(tmp_ / "link"), tmp_ / "tree");
     EXPECT_EQ(usableAssetRoot("../tree"), tmp_ / "tree");
     EXPECT_EQ(usableAssetRoot(tmp_ / "file.txt"), std::nullopt);
     EXPECT_EQ(usableAssetRoot(tmp_ / "missing"), std::nullopt);
-    EXPECT_EQ(usableAssetRoot(tmp_ / "dangling"), std::nullopt);
     EXPECT_EQ(usableAssetRoot(""), std::nullopt);
+
+    if (!tmp_.linksWork()) GTEST_SKIP() << "symbolic links cannot be made here";
+    fs::create_directory_symlink(tmp_ / "tree", tmp_ / "link");
+    fs::create_symlink(tmp_ / "missing", tmp_ / "dangling");
+    EXPECT_EQ(usableAssetRoot(tmp_ / "link"), tmp_ / "tree");
+    EXPECT_EQ(usableAssetRoot(tmp_ / "dangling"), std::nullopt);
 }
 
 TEST_F(AssetRootTest, ExplicitRootIsTheOnlyCandidate) {
@@ -77,7 +96,7 @@ TEST_F(AssetRootTest, ExplicitRootIsTheOnlyCandidate) {
     tmp_.makeDir("empty");
     tmp_.write("plain", "not a directory");
     tmp_.makeDir("work/brix");
-    setenv("BRIX_ASSETS", good.c_str(), 1);
+    setEnv("BRIX_ASSETS", good.string().c_str());
 
     EXPECT_EQ(discoverAssetRoot(tmp_ / "empty"), tmp_ / "empty");
     // A bad explicit root does not fall back to BRIX_ASSETS or ./brix.
@@ -88,7 +107,7 @@ TEST_F(AssetRootTest, ExplicitRootIsTheOnlyCandidate) {
 TEST_F(AssetRootTest, EnvironmentVariableComesFirstWhenUsable) {
     const fs::path fromEnv = tmp_.makeDir("env-tree");
     tmp_.makeDir("work/brix");
-    setenv("BRIX_ASSETS", fromEnv.c_str(), 1);
+    setEnv("BRIX_ASSETS", fromEnv.string().c_str());
     EXPECT_EQ(discoverAssetRoot(std::nullopt), fromEnv);
 }
 
@@ -96,7 +115,7 @@ TEST_F(AssetRootTest, UnusableOrEmptyEnvironmentVariableFallsThroughToDefaults) 
     tmp_.makeDir("work/assets");
     for (const char* value : {"", "/definitely/not/here", "relative-missing"}) {
         SCOPED_TRACE(value);
-        setenv("BRIX_ASSETS", value, 1);
+        setEnv("BRIX_ASSETS", value);
         EXPECT_EQ(discoverAssetRoot(std::nullopt), work() / "assets");
     }
 }
@@ -111,6 +130,7 @@ TEST_F(AssetRootTest, WorkingDirectoryCandidatesKeepTheirOrder) {
 }
 
 TEST_F(AssetRootTest, LinkedCandidateResolvesToItsTarget) {
+    if (!tmp_.linksWork()) GTEST_SKIP() << "symbolic links cannot be made here";
     const fs::path elsewhere = tmp_.makeDir("elsewhere/kite");
     fs::create_directory_symlink(elsewhere, work() / "brixland-kite");
     EXPECT_EQ(discoverAssetRoot(std::nullopt), elsewhere);
@@ -124,7 +144,7 @@ TEST_F(AssetRootTest, FileNamedLikeACandidateIsSkipped) {
 
 TEST_F(AssetRootTest, HomeIsTheLastCandidate) {
     const fs::path home = tmp_.makeDir("home");
-    setenv("HOME", home.c_str(), 1);
+    setEnv("HOME", home.string().c_str());
     EXPECT_EQ(discoverAssetRoot(std::nullopt), std::nullopt);
 
     const fs::path homeTree = tmp_.makeDir("home/brixland-kite");
@@ -133,7 +153,7 @@ TEST_F(AssetRootTest, HomeIsTheLastCandidate) {
     tmp_.makeDir("work/assets");
     EXPECT_EQ(discoverAssetRoot(std::nullopt), work() / "assets");
 
-    setenv("HOME", "", 1);
+    setEnv("HOME", "");
     fs::remove(work() / "assets");
     EXPECT_EQ(discoverAssetRoot(std::nullopt), std::nullopt);
 }

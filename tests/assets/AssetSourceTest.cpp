@@ -85,6 +85,7 @@ TEST_F(KiteTreeTest, RefusesPathsThatLeaveOrMissTheTree) {
 }
 
 TEST_F(KiteTreeTest, LinksWorkOnlyWhileTheyStayInsideTheTree) {
+    if (!tmp_.linksWork()) GTEST_SKIP() << "symbolic links cannot be made here";
     fs::create_directory_symlink(tmp_ / "secret", tree() / "sounds/out");
     fs::create_symlink(tmp_ / "x.wav", tree() / "sounds/outside.wav");
     fs::create_directory_symlink(tree() / "sounds/block", tree() / "sounds/alias");
@@ -98,6 +99,7 @@ TEST_F(KiteTreeTest, LinksWorkOnlyWhileTheyStayInsideTheTree) {
 }
 
 TEST_F(KiteTreeTest, RootGivenThroughALinkIsResolved) {
+    if (!tmp_.linksWork()) GTEST_SKIP() << "symbolic links cannot be made here";
     fs::create_directory_symlink(tree(), tmp_ / "tree-link");
     const OriginalKiteAssetSource source(tmp_ / "tree-link");
     EXPECT_EQ(source.root(), tree());
@@ -105,6 +107,7 @@ TEST_F(KiteTreeTest, RootGivenThroughALinkIsResolved) {
 }
 
 TEST_F(KiteTreeTest, IsInsideRootComparesCanonicalPaths) {
+    if (!tmp_.linksWork()) GTEST_SKIP() << "symbolic links cannot be made here";
     fs::create_directory_symlink(tmp_ / "secret", tree() / "out");
     const OriginalKiteAssetSource source(tree());
     struct Case {
@@ -130,6 +133,7 @@ TEST_F(KiteTreeTest, IsInsideRootComparesCanonicalPaths) {
 
 TEST(OriginalKiteAssetSource, RootThatCannotBeResolvedRefusesEverything) {
     brix::testing::TempDir tmp;
+    if (!tmp.linksWork()) GTEST_SKIP() << "symbolic links cannot be made here";
     tmp.write("tree/sounds/a.wav", "a");
     // A link to itself: resolving anything below it fails with a loop error.
     fs::create_symlink("loop", tmp / "loop");

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+// Permission bits, symbolic links, named pipes and file size limits are
+// POSIX matters; their tests run there only.
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <sstream>
 
@@ -25,7 +29,9 @@ using brix::storage::saveLevel;
 using brix::storage::StorageStep;
 using brix::storage::test_support::nativeText;
 using brix::storage::test_support::readFile;
+#ifndef _WIN32
 using brix::storage::test_support::runUnprivileged;
+#endif
 using brix::storage::test_support::snapshot;
 using brix::storage::test_support::TempDir;
 using brix::storage::test_support::writeFile;
@@ -97,12 +103,14 @@ TEST(LevelFormat, DetectionLooksAtContentOnly) {
     }
     EXPECT_EQ(detectLevelFormat(dir / "missing"), LevelFormat::None);
     EXPECT_EQ(detectLevelFormat(dir.path()), LevelFormat::None);
+#ifndef _WIN32
     // A named pipe is refused at once instead of waiting for a writer.
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
     EXPECT_EQ(detectLevelFormat(dir / "pipe"), LevelFormat::None);
     GameState state;
     EXPECT_FALSE(loadLevel(state, dir / "pipe"));
     EXPECT_FALSE(saveLevel(state, dir / "pipe"));
+#endif
 }
 
 TEST(LevelStorage, LoadPicksTheReaderByContent) {
@@ -141,7 +149,9 @@ TEST(LevelStorage, SaveKeepsTheFormatOfAnExistingFile) {
     EXPECT_EQ(readFile(dir / "new.dat"),
               kiteFile(9).substr(0, 0) +
                   *brix::storage::encodeKiteLevel({9, {4, 5, 6}, 1.5f, 2.5f, 3.5f}));
-    for (const char* name : {"new.DAT", "new", "new.brixworld", ".dat"}) {
+    // (A name of its own for the upper-case one: on Windows "new.DAT" is the
+    // file "new.dat" that now exists.)
+    for (const char* name : {"upper.DAT", "new", "new.brixworld", ".dat"}) {
         ASSERT_TRUE(saveLevel(state, dir / name)) << name;
         EXPECT_EQ(readFile(dir / name), native) << name;
     }
@@ -166,6 +176,7 @@ TEST(LevelStorage, SaveKeepsTheFormatOfAnExistingFile) {
     EXPECT_EQ(readFile(dir / "almost.dat"), almostKite);
 }
 
+#ifndef _WIN32
 TEST(LevelStorage, ExistenceThatCannotBeToldIsAFailureToOpen) {
     TempDir dir;
     fs::create_symlink("loop", dir / "loop");
@@ -178,6 +189,7 @@ TEST(LevelStorage, ExistenceThatCannotBeToldIsAFailureToOpen) {
     }
     EXPECT_EQ(detectLevelFormat(dir / "loop" / "world.brixworld"), LevelFormat::None);
 }
+#endif  // _WIN32
 
 TEST(SafeSave, MissingDirectoryFailsAndCreatesNothing) {
     TempDir dir;
@@ -189,6 +201,7 @@ TEST(SafeSave, MissingDirectoryFailsAndCreatesNothing) {
     EXPECT_TRUE(dir.entries().empty());
 }
 
+#ifndef _WIN32
 TEST(SafeSave, ReadOnlyDirectoryFailsAndKeepsTheOldFile) {
     TempDir dir;
     fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_exec |
@@ -223,7 +236,9 @@ TEST(SafeSave, ReadOnlyDirectoryFailsAndKeepsTheOldFile) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"level.dat", "world.brixworld"}));
 }
+#endif  // _WIN32
 
+#ifndef _WIN32
 TEST(SafeSave, WriteFailureMidwayKeepsTheOldFileAndLeavesNoTemporary) {
     TempDir dir;
     const std::string old = nativeFile(2, 1);
@@ -248,7 +263,9 @@ TEST(SafeSave, WriteFailureMidwayKeepsTheOldFileAndLeavesNoTemporary) {
     EXPECT_EQ(readFile(dir / "world.brixworld"), old);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"world.brixworld"}));
 }
+#endif  // _WIN32
 
+#ifndef _WIN32
 TEST(SafeSave, ReplacedFileKeepsItsPermissionBits) {
     TempDir dir;
     GameState state;
@@ -269,7 +286,9 @@ TEST(SafeSave, ReplacedFileKeepsItsPermissionBits) {
     }
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"level.dat", "world.brixworld"}));
 }
+#endif  // _WIN32
 
+#ifndef _WIN32
 TEST(SafeSave, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
     TempDir dir;
     fs::create_directory(dir / "real");
@@ -296,6 +315,7 @@ TEST(SafeSave, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
         real.push_back(entry.path().filename().string());
     EXPECT_EQ(real.size(), 2u);
 }
+#endif  // _WIN32
 
 TEST(SafeSave, LargeWorldRoundTripsThroughTheEntryPoints) {
     TempDir dir;

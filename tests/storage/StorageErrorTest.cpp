@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
+// Permission bits, links and file size limits are POSIX matters; their
+// tests run there only.
+#ifndef _WIN32
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <functional>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include "game/GameState.h"
 #include "storage/FileIo.h"
 #include "storage/LevelStorage.h"
+#include "storage/PlatformFile.h"
 #include "storage/StorageTestSupport.h"
 
 namespace {
@@ -23,7 +26,9 @@ namespace fs = std::filesystem;
 using namespace brix::storage;
 using brix::game::GameState;
 using brix::storage::test_support::readFile;
+#ifndef _WIN32
 using brix::storage::test_support::runUnprivileged;
+#endif
 using brix::storage::test_support::TempDir;
 using brix::storage::test_support::writeFile;
 
@@ -99,11 +104,20 @@ TEST(StorageError, FailuresNameTheStepAndTheSystemsReason) {
         const StorageResult result = c.act(dir);
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error()->step, c.step);
+#ifndef _WIN32
         EXPECT_EQ(result.reason(), c.message);
+#else
+        // The system's words differ between Windows versions (and Wine): only
+        // the step's part of the line is fixed there.
+        const std::string step = c.message.substr(0, c.message.find(':') + 2);
+        EXPECT_EQ(result.reason().substr(0, step.size()), step);
+        EXPECT_GT(result.reason().size(), step.size());
+#endif
         EXPECT_EQ(dir.entries(), before);
     }
 }
 
+#ifndef _WIN32
 TEST(StorageError, ReadOnlyDirectoryIsAPermissionError) {
     TempDir dir;
     fs::create_directory(dir / "ro");
@@ -123,7 +137,9 @@ TEST(StorageError, ReadOnlyDirectoryIsAPermissionError) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(readFile(dir / "ro/world.brixworld"), kWorld);
 }
+#endif  // _WIN32
 
+#ifndef _WIN32
 TEST(StorageError, FileSizeLimitIsAWriteErrorNotTheEndOfTheProcess) {
     TempDir dir;
     writeFile(dir / "world.brixworld", kWorld);
@@ -150,12 +166,13 @@ TEST(StorageError, FileSizeLimitIsAWriteErrorNotTheEndOfTheProcess) {
     EXPECT_EQ(readFile(dir / "world.brixworld"), kWorld);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"world.brixworld"});
 }
+#endif  // _WIN32
 
 TEST(AbandonedTemporaries, ASaveRemovesThoseOfItsTargetThatNoSaveHolds) {
     TempDir dir;
     const std::vector<std::string> abandoned = {
         ".world.brixworld.tmp123-0", ".world.brixworld.tmp99999-17", ".level.dat.tmp5-5"};
-    const std::vector<std::string> kept = {
+    std::vector<std::string> kept = {
         ".world.brixworld.tmp1-x",      // not the pattern
         ".world.brixworld.tmp-1",       // no process number
         "world.brixworld.tmp1-1",       // no leading dot
@@ -163,24 +180,28 @@ TEST(AbandonedTemporaries, ASaveRemovesThoseOfItsTargetThatNoSaveHolds) {
         ".world.brixworld.tmp7-7.bak",  // more after the counter
         ".world.brixworld.tmp8-8",      // held by a running save (below)
         ".world.brixworld.tmp9-9",      // a directory
-        ".world.brixworld.tmp10-10",    // a link
     };
+#ifndef _WIN32
+    // Making links needs a privilege on Windows.
+    kept.push_back(".world.brixworld.tmp10-10");  // a link
+#endif
     for (const auto& name : abandoned) writeFile(dir / name, "half a world");
     for (const auto& name : kept) {
         if (name == ".world.brixworld.tmp9-9")
             fs::create_directory(dir / name);
         else if (name == ".world.brixworld.tmp10-10")
             fs::create_symlink("world.brixworld", dir / name);
-        else
+        else if (name != ".world.brixworld.tmp8-8")
             writeFile(dir / name, "someone else's");
     }
-    const int held = ::open((dir / ".world.brixworld.tmp8-8").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    // Created and held the way a running save holds its temporary.
+    std::error_code error;
+    const platform::FileHandle held = platform::createNew(dir / ".world.brixworld.tmp8-8", error);
+    ASSERT_NE(held, platform::kNoFile) << error.message();
 
     ASSERT_TRUE(saveLevel(someWorld(), dir / "world.brixworld").ok());
     ASSERT_TRUE(saveLevel(someWorld(), dir / "level.dat").ok());
-    ::close(held);
+    ASSERT_TRUE(platform::closeFile(held, error));
 
     std::vector<std::string> expected = kept;
     expected.push_back("world.brixworld");

@@ -1,14 +1,17 @@
 #pragma once
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,6 +93,7 @@ inline StateSnapshot snapshot(const game::GameState& state) {
 // Runs body in a child process with the rights of an unprivileged user when
 // the tests run as root, so that permission checks apply; body's result is
 // the child's exit status. Returns -1 if the child could not run.
+#ifndef _WIN32
 template <typename Body>
 int runUnprivileged(Body body) {
     const pid_t child = ::fork();
@@ -102,5 +106,6 @@ int runUnprivileged(Body body) {
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
+#endif
 
 }  // namespace brix::storage::test_support

@@ -36,25 +36,27 @@ public:
     // with the next send.
     std::size_t sendUntilStalled(std::string_view line, std::chrono::milliseconds quiet) {
         net::setNonBlocking(socket_);
-        std::size_t whole = 0;
+        // Many lines per call: where each call is costly (under Wine) one
+        // line at a time would take minutes to fill the buffers.
+        std::string batch;
+        for (int i = 0; i < 256; ++i) batch.append(line);
+        std::size_t total = 0;
         std::size_t offset = 0;
         while (true) {
-            const auto sent = net::sendSome(socket_, line.substr(offset));
+            const auto sent = net::sendSome(socket_, std::string_view(batch).substr(offset));
             if (sent.status == net::SendStatus::Failed) break;
             if (sent.status == net::SendStatus::Sent) {
-                offset += sent.size;
-                if (offset == line.size()) {
-                    ++whole;
-                    offset = 0;
-                }
+                total += sent.size;
+                offset = (offset + sent.size) % batch.size();
                 continue;
             }
             net::PollEntry entry{socket_, false, true};
             if (!net::waitForSockets(std::span(&entry, 1), quiet) || !entry.writable) break;
         }
         net::setNonBlocking(socket_, false);
-        if (offset > 0) unsentTail_ = std::string(line.substr(offset));
-        return whole;
+        const std::size_t partial = total % line.size();
+        if (partial > 0) unsentTail_ = std::string(line.substr(partial));
+        return total / line.size();
     }
 
     // Sends what sendUntilStalled left of its last line.

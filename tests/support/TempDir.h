@@ -1,10 +1,9 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -19,11 +18,19 @@ namespace brix::testing {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "brix-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        // A random name that nobody has taken: create_directory fails for an
+        // existing one. (mkdtemp does this on POSIX only.)
+        std::random_device random;
+        std::filesystem::path made;
+        for (int attempt = 0; attempt < 100 && made.empty(); ++attempt) {
+            const auto candidate =
+                std::filesystem::temp_directory_path() / ("brix-test-" + std::to_string(random()));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) made = candidate;
+        }
+        if (made.empty()) throw std::runtime_error("no temporary directory");
         // Canonical so that results of functions that resolve links compare equal.
-        path_ = std::filesystem::canonical(pattern);
+        path_ = std::filesystem::canonical(made);
     }
     ~TempDir() {
         std::error_code error;
@@ -61,6 +68,18 @@ public:
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
+    }
+
+    // Whether symbolic links can be made here. Windows grants the right to
+    // some accounts only, and the mingw build of the C++ library cannot make
+    // them at all; tests of links skip themselves there.
+    bool linksWork() const {
+        std::error_code error;
+        const std::filesystem::path probe = path_ / ".link-probe";
+        std::filesystem::create_directory_symlink(path_, probe, error);
+        if (error) return false;
+        std::filesystem::remove(probe, error);
+        return true;
     }
 
 private:

@@ -1,0 +1,19 @@
+#include <iostream>
+
+#include "app/CommandLine.h"
+#include "app/WindowedMode.h"
+
+// The windowed mode of a build without the game window (BRIX_BUILD_CLIENT
+// off).
+namespace brix::app {
+
+bool hasWindow() {
+    return false;
+}
+
+int runWindowed(game::GameState&, std::mutex&, const CommandLineOptions&) {
+    std::cerr << kNoWindowMessage;
+    return kExitCommandLineError;
+}
+
+}  // namespace brix::app
