@@ -240,6 +240,17 @@ double percentile(std::vector<double> values, double fraction) {
     return values[index];
 }
 
+// Every flight benchmark: view distance 1 and 2, kFrames frames a run,
+// three runs.
+void flightRuns(benchmark::internal::Benchmark* b) {
+    b->ArgName("radius")
+        ->DenseRange(1, 2)
+        ->Iterations(kFrames)
+        ->Repetitions(3)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
 void BM_GameFrame(benchmark::State& state) {
     Stage& s = stage();
     if (!s.failure.empty()) {
@@ -266,13 +277,7 @@ void BM_GameFrame(benchmark::State& state) {
     flight.report(state);
     state.SetLabel(s.rendererName());
 }
-BENCHMARK(BM_GameFrame)
-    ->ArgName("radius")
-    ->DenseRange(1, 2)
-    ->Iterations(kFrames)
-    ->Repetitions(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_GameFrame)->Apply(flightRuns);
 
 // The same flight held to 120 frames a second by the client's own pacer,
 // as a player with --max-fps 120 sees it: the rate reached, the 99th
@@ -317,13 +322,7 @@ void BM_PacedGameFrame(benchmark::State& state) {
     state.counters["cpu_cores"] = (processCpuSeconds() - cpuBefore) / wall;
     state.SetLabel(s.rendererName());
 }
-BENCHMARK(BM_PacedGameFrame)
-    ->ArgName("radius")
-    ->DenseRange(1, 2)
-    ->Iterations(kFrames)
-    ->Repetitions(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_PacedGameFrame)->Apply(flightRuns);
 
 // A BRIX API client on loopback that asks world.getBlock again and again
 // and keeps each round trip's time.

@@ -66,6 +66,27 @@ inline std::string readFile(const std::filesystem::path& path) {
     return text.str();
 }
 
+// Waits until the program's standard output names its API port and returns
+// it; nothing when the program ends first or the timeout passes.
+template <typename Program>
+std::optional<std::uint16_t> waitForListeningPortOf(Program& program,
+                                                    std::chrono::seconds timeout) {
+    const std::string prefix = "BRIX API listening on port ";
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string out = program.standardOutput();
+        const auto at = out.find(prefix);
+        const auto end = out.find('\n', at);
+        if (at != std::string::npos && end != std::string::npos) {
+            return static_cast<std::uint16_t>(
+                std::stoul(out.substr(at + prefix.size(), end - at - prefix.size())));
+        }
+        if (program.hasEnded()) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+}
+
 #ifdef _WIN32
 
 inline std::wstring wideText(const std::string& utf8) {
@@ -198,21 +219,9 @@ public:
     // The port of the listening line, once standard output holds it.
     std::optional<std::uint16_t> waitForListeningPort(
         std::chrono::seconds timeout = std::chrono::seconds(120)) {
-        const std::string prefix = "BRIX API listening on port ";
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            const std::string out = standardOutput();
-            const auto at = out.find(prefix);
-            const auto end = out.find('\n', at);
-            if (at != std::string::npos && end != std::string::npos) {
-                return static_cast<std::uint16_t>(
-                    std::stoul(out.substr(at + prefix.size(), end - at - prefix.size())));
-            }
-            if (process_ == nullptr || waitForExit(std::chrono::seconds(0))) return std::nullopt;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return std::nullopt;
+        return waitForListeningPortOf(*this, timeout);
     }
+    bool hasEnded() { return process_ == nullptr || waitForExit(std::chrono::seconds(0)); }
 
     // Both SIGINT and SIGTERM become Ctrl+C, the console's request to stop
     // (Wine does not pass Ctrl+Break on to the program's handler, which
@@ -289,21 +298,9 @@ public:
     // The port of the listening line, once standard output holds it.
     std::optional<std::uint16_t> waitForListeningPort(
         std::chrono::seconds timeout = std::chrono::seconds(120)) {
-        const std::string prefix = "BRIX API listening on port ";
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            const std::string out = standardOutput();
-            const auto at = out.find(prefix);
-            const auto end = out.find('\n', at);
-            if (at != std::string::npos && end != std::string::npos) {
-                return static_cast<std::uint16_t>(
-                    std::stoul(out.substr(at + prefix.size(), end - at - prefix.size())));
-            }
-            if (child_.ended()) return std::nullopt;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return std::nullopt;
+        return waitForListeningPortOf(*this, timeout);
     }
+    bool hasEnded() { return child_.ended(); }
 
     void sendSignal(int signal) const { child_.sendSignal(signal); }
 
