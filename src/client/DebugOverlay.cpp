@@ -34,7 +34,12 @@ std::vector<std::string> overlayLines(const OverlayFigures& f) {
     if (!std::isfinite(yaw)) yaw = 0.0;
     if (yaw < 0.0) yaw += 360.0;
     std::vector<std::string> lines;
-    lines.push_back(format("%.0f fps  %.2f ms per frame", f.framesPerSecond, f.frameMs));
+    // Standing still draws nothing; "0 fps" would read like a frozen game.
+    if (f.framesPerSecond > 0.0) {
+        lines.push_back(format("%.0f fps  %.2f ms per frame", f.framesPerSecond, f.frameMs));
+    } else {
+        lines.push_back("Idle: nothing to redraw");
+    }
     lines.push_back(format("Position %.2f, %.2f, %.2f", f.position.x, f.position.y, f.position.z));
     lines.push_back(
         format("Facing %s  yaw %.1f  pitch %.1f", facingAxis(yaw), yaw, f.pitch * 180.0 / kPi));

@@ -77,6 +77,9 @@ TEST(DebugOverlay, ShowsRatePositionFacingAndTarget) {
         EXPECT_EQ(lines[2].substr(0, 9), std::string("Facing ") + f.axis) << f.yawDegrees;
         EXPECT_EQ(lines[3], "Block none");
     }
+    figures.framesPerSecond = 0.0;  // nothing drawn in the last second
+    figures.frameMs = 0.0;
+    EXPECT_EQ(overlayLines(figures)[0], "Idle: nothing to redraw");
 }
 
 }  // namespace
