@@ -23,6 +23,7 @@
 #include "client/WorldBackup.h"
 #include "client/WorldFile.h"
 #include "render/SoftwareRenderer.h"
+#include "storage/PathText.h"
 
 namespace brix::client {
 
@@ -133,11 +134,11 @@ void Client::setUpAssets() {
     assets_.emplace(assets::discoverAssetRoot(assetsPath_));
     soundPlayer_.emplace(*assets_);
     if (assets_->local()) {
-        std::cout << "Using local Brixland Kite asset tree: " << assets_->local()->root().string()
-                  << '\n'
+        std::cout << "Using local Brixland Kite asset tree: "
+                  << storage::pathText(assets_->local()->root()) << '\n'
                   << std::flush;
     } else if (assetsPath_) {
-        std::cerr << "Asset directory is not readable: " << assetsPath_->string()
+        std::cerr << "Asset directory is not readable: " << storage::pathText(*assetsPath_)
                   << "; using project-owned fallbacks.\n";
     }
 }

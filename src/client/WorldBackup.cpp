@@ -6,6 +6,7 @@
 
 #include "client/WorldFile.h"
 #include "storage/FileIo.h"
+#include "storage/PathText.h"
 
 namespace brix::client {
 
@@ -58,7 +59,7 @@ BackupResult keepPreviousWorld(const fs::path& worldPath, MessageLog& log, doubl
         if (status.type() != fs::file_type::regular) return BackupResult::NothingToKeep;
         const StorageResult copied = copyFileAtomically(worldPath, backup);
         if (copied.ok()) {
-            log.add("Previous world kept as " + backup.string(), now);
+            log.add("Previous world kept as " + storage::pathText(backup), now);
             return BackupResult::Kept;
         }
         reason = copied.reason();
@@ -67,7 +68,8 @@ BackupResult keepPreviousWorld(const fs::path& worldPath, MessageLog& log, doubl
     } else {
         reason = error.message();
     }
-    reportFailure("Could not keep previous world as " + backup.string(), reason, log, now);
+    reportFailure("Could not keep previous world as " + storage::pathText(backup), reason, log,
+                  now);
     return BackupResult::Failed;
 }
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "storage/LevelStorage.h"
+#include "storage/PathText.h"
 
 namespace brix::client {
 
@@ -27,10 +28,10 @@ void reportFailure(const std::string& line, const std::string& reason, MessageLo
 namespace {
 
 std::string couldNotLoad(const fs::path& path) {
-    return "Could not load world: " + path.string();
+    return "Could not load world: " + storage::pathText(path);
 }
 std::string couldNotSave(const fs::path& path) {
-    return "Could not save world: " + path.string();
+    return "Could not save world: " + storage::pathText(path);
 }
 
 }  // namespace
