@@ -68,16 +68,16 @@ Block World::getBlock(BlockPos pos) const {
 void World::setBlock(BlockPos pos, const Block& block) {
     if (!validY(pos.y)) return;
     const ChunkPos chunkPos = chunkPosOf(pos.x, pos.z);
-    auto it = chunks_.find(chunkPos);
-    if (it == chunks_.end()) {
+    Chunk* chunk = findChunk(chunkPos);
+    if (chunk == nullptr) {
         if (block.id == 0) return;
-        it = chunks_.try_emplace(chunkPos, chunkPos).first;
-        noteChunk(chunkPos, &it->second);
+        chunk = &chunks_.try_emplace(chunkPos, chunkPos).first->second;
+        noteChunk(chunkPos, chunk);
         ++chunkSetVersion_;
     }
-    it->second.setBlock(localPosOf(pos), block);
-    if (it->second.isEmpty()) {
-        chunks_.erase(it);
+    chunk->setBlock(localPosOf(pos), block);
+    if (chunk->isEmpty()) {
+        chunks_.erase(chunkPos);
         noteChunk(chunkPos, nullptr);
         ++chunkSetVersion_;
     }
