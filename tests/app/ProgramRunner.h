@@ -16,6 +16,7 @@
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -157,33 +158,16 @@ public:
         for (const auto& extra : extras) block.append(extra).push_back(L'\0');
         block.push_back(L'\0');
 
-        SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-        const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-        const HANDLE out = ::CreateFileW(outPath_.c_str(), GENERIC_WRITE, share, &inheritable,
-                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        const HANDLE err = ::CreateFileW(errPath_.c_str(), GENERIC_WRITE, share, &inheritable,
-                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        const HANDLE in = ::CreateFileW(L"NUL", GENERIC_READ, share, &inheritable, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-        startup.wShowWindow = SW_HIDE;
-        startup.hStdInput = in;
-        startup.hStdOutput = out;
-        startup.hStdError = err;
-        PROCESS_INFORMATION info{};
-        const std::wstring directory = workDir.wstring();
-        if (out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-            ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                             CREATE_NEW_CONSOLE | CREATE_UNICODE_ENVIRONMENT, block.data(),
-                             directory.c_str(), &startup, &info)) {
-            ::CloseHandle(info.hThread);
-            process_ = info.hProcess;
-            pid_ = info.dwProcessId;
+        // A start that fails is tried again, and its reason printed when
+        // every try fails: under Wine a program test once saw a run that
+        // never began, with nothing to tell why.
+        std::string failure;
+        for (int attempt = 0; attempt < 3 && process_ == nullptr; ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            failure = start(commandLine, block, workDir);
         }
-        for (const HANDLE handle : {out, err, in}) {
-            if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+        if (process_ == nullptr) {
+            std::cerr << "Could not start " << kProgram.string() << ": " << failure << '\n';
         }
     }
 
@@ -206,9 +190,12 @@ public:
     std::optional<int> waitForExit(std::chrono::seconds timeout = std::chrono::seconds(120)) {
         if (!exitStatus_ && process_ != nullptr) {
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(timeout);
-            if (::WaitForSingleObject(process_, static_cast<DWORD>(ms.count())) != WAIT_OBJECT_0) {
-                return std::nullopt;
+            const DWORD waited = ::WaitForSingleObject(process_, static_cast<DWORD>(ms.count()));
+            if (waited == WAIT_FAILED) {
+                std::cerr << "Waiting for the program failed with error " << ::GetLastError()
+                          << '\n';
             }
+            if (waited != WAIT_OBJECT_0) return std::nullopt;
             DWORD code = 0;
             ::GetExitCodeProcess(process_, &code);
             exitStatus_ = static_cast<int>(code);
@@ -250,6 +237,50 @@ public:
     std::string standardError() const { return withLineFeeds(readFile(errPath_)); }
 
 private:
+    // Starts the program once; the failed step and its error, or nothing.
+    std::string start(std::wstring commandLine, std::wstring environment,
+                      const std::filesystem::path& workDir) {
+        SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+        const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        const HANDLE out = ::CreateFileW(outPath_.c_str(), GENERIC_WRITE, share, &inheritable,
+                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const DWORD outError = ::GetLastError();
+        const HANDLE err = ::CreateFileW(errPath_.c_str(), GENERIC_WRITE, share, &inheritable,
+                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const DWORD errError = ::GetLastError();
+        const HANDLE in = ::CreateFileW(L"NUL", GENERIC_READ, share, &inheritable, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        std::string failure;
+        if (out == INVALID_HANDLE_VALUE) {
+            failure = "creating stdout.txt failed with error " + std::to_string(outError);
+        } else if (err == INVALID_HANDLE_VALUE) {
+            failure = "creating stderr.txt failed with error " + std::to_string(errError);
+        } else {
+            STARTUPINFOW startup{};
+            startup.cb = sizeof startup;
+            startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+            startup.wShowWindow = SW_HIDE;
+            startup.hStdInput = in;
+            startup.hStdOutput = out;
+            startup.hStdError = err;
+            PROCESS_INFORMATION info{};
+            const std::wstring directory = workDir.wstring();
+            if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                                 CREATE_NEW_CONSOLE | CREATE_UNICODE_ENVIRONMENT,
+                                 environment.data(), directory.c_str(), &startup, &info)) {
+                ::CloseHandle(info.hThread);
+                process_ = info.hProcess;
+                pid_ = info.dwProcessId;
+            } else {
+                failure = "CreateProcessW failed with error " + std::to_string(::GetLastError());
+            }
+        }
+        for (const HANDLE handle : {out, err, in}) {
+            if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+        }
+        return failure;
+    }
+
     static std::string withLineFeeds(std::string text) {
         std::size_t to = 0;
         for (std::size_t from = 0; from < text.size(); ++from) {
