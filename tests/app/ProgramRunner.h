@@ -219,16 +219,31 @@ public:
         std::wstring commandLine;
         appendQuoted(commandLine, (kProgram.parent_path() / "brix_console_event.exe").wstring());
         commandLine += L' ' + std::to_wstring(pid_) + L" c";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION info{};
-        if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
-                              CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info)) {
-            return;
+        // Tried again, as a start is, when the helper cannot start or
+        // cannot attach to the console (code 3), so that nothing was raised;
+        // never after a raise, which a second Ctrl+C would follow.
+        std::string failure;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            STARTUPINFOW startup{};
+            startup.cb = sizeof startup;
+            PROCESS_INFORMATION info{};
+            if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+                                  CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info)) {
+                failure = "CreateProcessW failed with error " + std::to_string(::GetLastError());
+                continue;
+            }
+            DWORD code = 0;
+            const bool ended = ::WaitForSingleObject(info.hProcess, 30000) == WAIT_OBJECT_0;
+            if (ended) ::GetExitCodeProcess(info.hProcess, &code);
+            ::CloseHandle(info.hThread);
+            ::CloseHandle(info.hProcess);
+            if (ended && code == 0) return;
+            failure = ended ? "the helper ended with code " + std::to_string(code)
+                            : "the helper did not end within 30 s";
+            if (!ended || code != 3) break;
         }
-        ::WaitForSingleObject(info.hProcess, 30000);
-        ::CloseHandle(info.hThread);
-        ::CloseHandle(info.hProcess);
+        std::cerr << "Could not raise Ctrl+C for the program: " << failure << '\n';
     }
 
     // The C runtime writes a console program's line ends as CR LF; the
