@@ -16,6 +16,7 @@ from .errors import (
     ConnectFailed,
     ConnectionClosed,
     ConnectionRefused,
+    ConnectTimeout,
     ProtocolError,
     ReplyTimeout,
 )
@@ -33,6 +34,7 @@ __all__ = [
     "Connection",
     "ConnectionClosed",
     "ConnectionRefused",
+    "ConnectTimeout",
     "DEFAULT_HOST",
     "DEFAULT_PORT",
     "DEFAULT_TIMEOUT",

@@ -4,30 +4,80 @@ Each method sends one request. Methods named ``get_*`` and
 ``events.block.hits`` are queries: they wait for the reply and raise
 CommandFailed when the game answers "Fail". All other methods change the
 game; the game does not answer them, so they return at once.
+
+The groups check and write the arguments, and hand the finished request to
+whatever carries it: a `Requests` object, which is usually a Connection.
 """
 
 from __future__ import annotations
 
-from typing import TYPE_CHECKING, List, Optional
+from typing import List, Optional, Protocol, Sequence, Tuple, Union
 
-from . import wire
+from . import blocks, wire
 from .types import Block, BlockHit, BlockPos, Vec3
 
-if TYPE_CHECKING:
-    from .connection import Connection
+# A block to write: an id, or a Block of id and data value.
+BlockArg = Union[int, Block, Tuple[int, int]]
+
+# World settings the game knows; it stores any name, so a misspelt one
+# would be kept without effect and without a word.
+WORLD_SETTINGS = frozenset({"world_immutable", "nametags_visible"})
+PLAYER_SETTINGS = frozenset({"autojump"})
+
+
+class Requests(Protocol):
+    """What the command groups need from a connection to the game."""
+
+    def send_request(self, command: str, args: Sequence[str]) -> None:
+        """Send a command that has no reply; the arguments are finished texts."""
+        ...
+
+    def query_request(self, command: str, args: Sequence[str]) -> str:
+        """Send a query and return its reply; CommandFailed on "Fail"."""
+        ...
 
 
 def _ints(*pairs: tuple) -> List[str]:
     return [wire.int_arg(value, what) for what, value in pairs]
 
 
+def _cells(*pairs: tuple) -> List[str]:
+    """Block coordinates: a float among them gets a hint how to make a cell of it."""
+    return [wire.int_arg(value, what, wire.CELL_HINT) for what, value in pairs]
+
+
 def _reals(*pairs: tuple) -> List[str]:
     return [wire.real_arg(value, what) for what, value in pairs]
 
 
+def _block(block: BlockArg, data: Optional[int]) -> List[str]:
+    """The id and, when given, the data value of a block to write."""
+    if isinstance(block, tuple):
+        if data is not None:
+            raise TypeError("give the data value inside the Block or as data, not both")
+        block_id, data = Block(*block)
+    else:
+        block_id = block
+    args = [str(blocks.check_id(block_id))]
+    if data is not None:
+        args.append(str(blocks.check_data(data)))
+    return args
+
+
+def _setting(name: str, known: frozenset, what: str) -> str:
+    text = wire.name_arg(name, "setting name")
+    if text not in known:
+        choices = ", ".join(sorted(known))
+        raise ValueError(
+            f"unknown {what} setting {text!r}: the game knows {choices}"
+            f" (game.send(\"{what}.setting\", name, 1) sends any name)"
+        )
+    return text
+
+
 class _Group:
-    def __init__(self, connection: Connection) -> None:
-        self._connection = connection
+    def __init__(self, requests: Requests) -> None:
+        self._requests = requests
 
 
 class Checkpoint(_Group):
@@ -35,43 +85,49 @@ class Checkpoint(_Group):
 
     def save(self) -> None:
         """Save a copy of every block and the player's position, replacing any earlier one."""
-        self._connection._send("world.checkpoint.save", [])
+        self._requests.send_request("world.checkpoint.save", [])
 
     def restore(self) -> None:
         """Put the saved copy back; does nothing when none was saved.
 
         The copy stays saved, so it can be restored again.
         """
-        self._connection._send("world.checkpoint.restore", [])
+        self._requests.send_request("world.checkpoint.restore", [])
 
 
 class World(_Group):
     """``world.*``: blocks, terrain height, checkpoints and world settings."""
 
-    def __init__(self, connection: Connection) -> None:
-        super().__init__(connection)
-        self.checkpoint = Checkpoint(connection)
+    def __init__(self, requests: Requests) -> None:
+        super().__init__(requests)
+        self.checkpoint = Checkpoint(requests)
 
     def get_block(self, x: int, y: int, z: int) -> int:
-        """The id of the block at (x, y, z); 0 (air) outside the world."""
-        reply = self._connection._query("world.getBlock", _ints(("x", x), ("y", y), ("z", z)))
+        """The id of the block at (x, y, z); 0 (air) outside the world.
+
+        blocks.name() turns the id into its name.
+        """
+        reply = self._requests.query_request("world.getBlock", _cells(("x", x), ("y", y), ("z", z)))
         return wire.parse_int(reply, "a block id")
 
     def get_block_with_data(self, x: int, y: int, z: int) -> Block:
         """The id and data value of the block at (x, y, z)."""
-        args = _ints(("x", x), ("y", y), ("z", z))
-        return wire.parse_block(self._connection._query("world.getBlockWithData", args))
+        args = _cells(("x", x), ("y", y), ("z", z))
+        return wire.parse_block(self._requests.query_request("world.getBlockWithData", args))
 
-    def set_block(self, x: int, y: int, z: int, block_id: int, data: Optional[int] = None) -> None:
+    def set_block(
+        self, x: int, y: int, z: int, block_id: BlockArg, data: Optional[int] = None
+    ) -> None:
         """Set one block. Writes outside the world are ignored.
 
-        Each changed block makes the game recompute the light of the whole
-        world: for more than a few blocks, prefer set_blocks.
+        block_id is an id (0-255) with an optional data value (0-15), or a
+        Block of both, such as get_block_with_data returns or
+        blocks.RED_WOOL. A block that lets light through or gives light
+        differently from the one it replaces makes the game relight the
+        cells around it; for a box of blocks, set_blocks does that once.
         """
-        args = _ints(("x", x), ("y", y), ("z", z), ("block_id", block_id))
-        if data is not None:
-            args.append(wire.int_arg(data, "data"))
-        self._connection._send("world.setBlock", args)
+        args = _cells(("x", x), ("y", y), ("z", z)) + _block(block_id, data)
+        self._requests.send_request("world.setBlock", args)
 
     def set_blocks(
         self,
@@ -81,17 +137,17 @@ class World(_Group):
         x2: int,
         y2: int,
         z2: int,
-        block_id: int,
+        block_id: BlockArg,
         data: Optional[int] = None,
     ) -> None:
-        """Fill the box between two corners (both included, in any order) with one block."""
-        args = _ints(
-            ("x1", x1), ("y1", y1), ("z1", z1), ("x2", x2), ("y2", y2), ("z2", z2),
-            ("block_id", block_id),
-        )  # fmt: skip
-        if data is not None:
-            args.append(wire.int_arg(data, "data"))
-        self._connection._send("world.setBlocks", args)
+        """Fill the box between two corners (both included, in any order) with one block.
+
+        The block is given as for set_block.
+        """
+        args = _cells(
+            ("x1", x1), ("y1", y1), ("z1", z1), ("x2", x2), ("y2", y2), ("z2", z2)
+        ) + _block(block_id, data)  # fmt: skip
+        self._requests.send_request("world.setBlocks", args)
 
     def get_height(self, x: int, z: int) -> int:
         """The y of the first free cell above the highest block of column (x, z).
@@ -99,17 +155,21 @@ class World(_Group):
         Relative to the spawn point like every y: in a new world the spawn
         point stands on the ground, so get_height(0, 0) is 0 there.
         """
-        reply = self._connection._query("world.getHeight", _ints(("x", x), ("z", z)))
+        reply = self._requests.query_request("world.getHeight", _cells(("x", x), ("z", z)))
         return wire.parse_int(reply, "a height")
 
     def get_player_ids(self) -> List[int]:
         """The entity ids of the players in the world."""
-        return wire.parse_int_list(self._connection._query("world.getPlayerIds", []))
+        return wire.parse_int_list(self._requests.query_request("world.getPlayerIds", []))
 
     def setting(self, name: str, value: bool) -> None:
-        """Turn a world setting such as "world_immutable" on or off."""
-        args = [wire.name_arg(name, "setting name"), wire.bool_arg(value)]
-        self._connection._send("world.setting", args)
+        """Turn a world setting on or off: "world_immutable" (the player in the
+        window can neither break nor place blocks) or "nametags_visible".
+
+        Another name raises ValueError: the game would store it and do nothing.
+        """
+        args = [_setting(name, WORLD_SETTINGS, "world"), wire.bool_arg(value)]
+        self._requests.send_request("world.setting", args)
 
 
 class Player(_Group):
@@ -117,24 +177,27 @@ class Player(_Group):
 
     def get_pos(self) -> Vec3:
         """Where the player's feet are."""
-        return wire.parse_vec3(self._connection._query("player.getPos", []))
+        return wire.parse_vec3(self._requests.query_request("player.getPos", []))
 
     def set_pos(self, x: float, y: float, z: float) -> None:
         """Move the player's feet to (x, y, z)."""
-        self._connection._send("player.setPos", _reals(("x", x), ("y", y), ("z", z)))
+        self._requests.send_request("player.setPos", _reals(("x", x), ("y", y), ("z", z)))
 
     def get_tile(self) -> BlockPos:
         """The block the player's feet are in."""
-        return wire.parse_block_pos(self._connection._query("player.getTile", []))
+        return wire.parse_block_pos(self._requests.query_request("player.getTile", []))
 
     def set_tile(self, x: int, y: int, z: int) -> None:
         """Move the player to the corner of block (x, y, z)."""
-        self._connection._send("player.setTile", _ints(("x", x), ("y", y), ("z", z)))
+        self._requests.send_request("player.setTile", _cells(("x", x), ("y", y), ("z", z)))
 
     def setting(self, name: str, value: bool) -> None:
-        """Turn a player setting such as "autojump" on or off."""
-        args = [wire.name_arg(name, "setting name"), wire.bool_arg(value)]
-        self._connection._send("player.setting", args)
+        """Turn the player setting "autojump" on or off.
+
+        Another name raises ValueError: the game would store it and do nothing.
+        """
+        args = [_setting(name, PLAYER_SETTINGS, "player"), wire.bool_arg(value)]
+        self._requests.send_request("player.setting", args)
 
 
 class Entity(_Group):
@@ -142,23 +205,23 @@ class Entity(_Group):
 
     def get_pos(self, entity_id: int) -> Vec3:
         """Where the entity is; CommandFailed when the game has no such entity."""
-        reply = self._connection._query("entity.getPos", _ints(("entity_id", entity_id)))
+        reply = self._requests.query_request("entity.getPos", _ints(("entity_id", entity_id)))
         return wire.parse_vec3(reply)
 
     def set_pos(self, entity_id: int, x: float, y: float, z: float) -> None:
         """Move an entity; an unknown id is ignored by the game."""
         args = _ints(("entity_id", entity_id)) + _reals(("x", x), ("y", y), ("z", z))
-        self._connection._send("entity.setPos", args)
+        self._requests.send_request("entity.setPos", args)
 
     def get_tile(self, entity_id: int) -> BlockPos:
         """The block the entity is in; CommandFailed when the game has no such entity."""
-        reply = self._connection._query("entity.getTile", _ints(("entity_id", entity_id)))
+        reply = self._requests.query_request("entity.getTile", _ints(("entity_id", entity_id)))
         return wire.parse_block_pos(reply)
 
     def set_tile(self, entity_id: int, x: int, y: int, z: int) -> None:
         """Move an entity to the corner of block (x, y, z)."""
-        args = _ints(("entity_id", entity_id), ("x", x), ("y", y), ("z", z))
-        self._connection._send("entity.setTile", args)
+        args = _ints(("entity_id", entity_id)) + _cells(("x", x), ("y", y), ("z", z))
+        self._requests.send_request("entity.setTile", args)
 
 
 class CameraMode(_Group):
@@ -166,7 +229,7 @@ class CameraMode(_Group):
 
     def _set(self, command: str, entity_id: Optional[int]) -> None:
         args = [] if entity_id is None else _ints(("entity_id", entity_id))
-        self._connection._send(command, args)
+        self._requests.send_request(command, args)
 
     def set_normal(self, entity_id: Optional[int] = None) -> None:
         """Look through the eyes of an entity (the current target when None)."""
@@ -182,23 +245,23 @@ class CameraMode(_Group):
 
     def set_fixed(self) -> None:
         """Hold the camera still at the position given by set_pos."""
-        self._connection._send("camera.mode.setFixed", [])
+        self._requests.send_request("camera.mode.setFixed", [])
 
     def set_pos(self, x: float, y: float, z: float) -> None:
         """Place the fixed camera at (x, y, z); same as camera.set_pos."""
-        self._connection._send("camera.mode.setPos", _reals(("x", x), ("y", y), ("z", z)))
+        self._requests.send_request("camera.mode.setPos", _reals(("x", x), ("y", y), ("z", z)))
 
 
 class Camera(_Group):
     """``camera.*``: the view of the game window."""
 
-    def __init__(self, connection: Connection) -> None:
-        super().__init__(connection)
-        self.mode = CameraMode(connection)
+    def __init__(self, requests: Requests) -> None:
+        super().__init__(requests)
+        self.mode = CameraMode(requests)
 
     def set_pos(self, x: float, y: float, z: float) -> None:
         """Place the fixed camera at (x, y, z)."""
-        self._connection._send("camera.setPos", _reals(("x", x), ("y", y), ("z", z)))
+        self._requests.send_request("camera.setPos", _reals(("x", x), ("y", y), ("z", z)))
 
 
 class Chat(_Group):
@@ -212,7 +275,7 @@ class Chat(_Group):
         empty text posts nothing.
         """
         text = wire.chat_text(text)
-        self._connection._send("chat.post", [text] if text else [])
+        self._requests.send_request("chat.post", [text] if text else [])
 
 
 class BlockEvents(_Group):
@@ -224,16 +287,16 @@ class BlockEvents(_Group):
         Each hit is reported once. The headless game has no window, so it
         never has hits to report.
         """
-        return wire.parse_block_hits(self._connection._query("events.block.hits", []))
+        return wire.parse_block_hits(self._requests.query_request("events.block.hits", []))
 
 
 class Events(_Group):
     """``events.*``: things that happened in the game window."""
 
-    def __init__(self, connection: Connection) -> None:
-        super().__init__(connection)
-        self.block = BlockEvents(connection)
+    def __init__(self, requests: Requests) -> None:
+        super().__init__(requests)
+        self.block = BlockEvents(requests)
 
     def clear(self) -> None:
         """Forget every event not read yet."""
-        self._connection._send("events.clear", [])
+        self._requests.send_request("events.clear", [])

@@ -3,15 +3,17 @@
 from __future__ import annotations
 
 import socket
-from typing import Optional
+from typing import NoReturn, Optional, Sequence
 
 from . import wire
 from .commands import Camera, Chat, Entity, Events, Player, World
 from .errors import (
+    BrixError,
     CommandFailed,
     ConnectFailed,
     ConnectionClosed,
     ConnectionRefused,
+    ConnectTimeout,
     ProtocolError,
     ReplyTimeout,
 )
@@ -60,24 +62,17 @@ class Connection:
         port: int = DEFAULT_PORT,
         timeout: Optional[float] = DEFAULT_TIMEOUT,
     ) -> None:
+        self.host = host
+        self.port = port
+        self._socket: Optional[socket.socket] = None
         try:
-            self._socket: Optional[socket.socket] = socket.create_connection(
-                (host, port), timeout=timeout
-            )
-        except socket.timeout:
-            raise ReplyTimeout(f"no answer from {host}:{port} within {timeout} s") from None
-        except ConnectionRefusedError:
-            raise ConnectionRefused(
-                f"nothing listens on {host}:{port}: is the game running?"
-            ) from None
+            self._socket = socket.create_connection((host, port), timeout=timeout)
         except OSError as error:
-            raise ConnectFailed(f"cannot connect to {host}:{port} ({error})") from None
+            raise _socket_error(error, "connect", f"{host}:{port}", timeout) from None
         # Requests are tiny and a script waits for each reply: without this,
         # Nagle's algorithm would hold back a query behind unacknowledged bytes.
         self._socket.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self._pending = bytearray()
-        self.host = host
-        self.port = port
         self.world = World(self)
         self.player = Player(self)
         self.entity = Entity(self)
@@ -137,7 +132,7 @@ class Connection:
         """
         if command in wire.COMMANDS_WITHOUT_REPLY:
             raise ValueError(f"{command} has no reply: use send()")
-        return self._query(command, [wire.raw_arg(a) for a in args])
+        return self.query_request(command, [wire.raw_arg(a) for a in args])
 
     def sync(self, timeout: Optional[float] = None) -> None:
         """Wait until the game has carried out every request sent so far.
@@ -154,12 +149,15 @@ class Connection:
             if self._socket is not None:
                 self._socket.settimeout(usual)
 
-    # Used by the command groups, whose arguments are already checked.
+    # The requests of the command groups, whose arguments are finished texts
+    # (brixland.commands.Requests).
 
-    def _send(self, command: str, args: list[str]) -> None:
+    def send_request(self, command: str, args: Sequence[str]) -> None:
+        """Send a command without reply whose arguments are already argument texts."""
         self._send_line(wire.request_line(command, args))
 
-    def _query(self, command: str, args: list[str]) -> str:
+    def query_request(self, command: str, args: Sequence[str]) -> str:
+        """Send a query whose arguments are already argument texts; return its reply."""
         line = wire.request_line(command, args)
         self._send_line(line)
         reply = self._read_line()
@@ -176,14 +174,8 @@ class Connection:
         sock = self._live_socket()
         try:
             sock.sendall(line)
-        except socket.timeout:
-            self.close()
-            raise ReplyTimeout(
-                f"the game did not take the request in time: {_ONE_AT_A_TIME}"
-            ) from None
         except OSError as error:
-            self.close()
-            raise ConnectionClosed(f"the game closed the connection ({error})") from None
+            self._fail(error, "send")
 
     def _read_line(self) -> str:
         sock = self._live_socket()
@@ -200,18 +192,38 @@ class Connection:
                 raise ProtocolError("reply longer than any the game sends")
             try:
                 received = sock.recv(_RECEIVE_SIZE)
-            except socket.timeout:
-                self.close()
-                raise ReplyTimeout(
-                    f"no reply from the game within the timeout: {_ONE_AT_A_TIME}"
-                ) from None
             except OSError as error:
-                self.close()
-                raise ConnectionClosed(f"the game closed the connection ({error})") from None
+                self._fail(error, "receive")
             if not received:
                 self.close()
                 raise ConnectionClosed("the game closed the connection")
             self._pending += received
+
+    def _fail(self, error: OSError, during: str) -> NoReturn:
+        # After a timeout a late reply would be read as the answer to the
+        # next query, and after any other error the stream is broken: the
+        # connection cannot be used again either way.
+        self.close()
+        raise _socket_error(error, during, f"{self.host}:{self.port}", None) from None
+
+
+def _socket_error(
+    error: OSError, during: str, address: str, timeout: Optional[float]
+) -> BrixError:
+    """The error this library raises for a socket error while connecting,
+    sending a request or waiting for a reply."""
+    timed_out = isinstance(error, socket.timeout)
+    if during == "connect":
+        if timed_out:
+            return ConnectTimeout(f"no connection to {address} within {timeout} s")
+        if isinstance(error, ConnectionRefusedError):
+            return ConnectionRefused(f"nothing listens on {address}: is the game running?")
+        return ConnectFailed(f"cannot connect to {address} ({error})")
+    if timed_out and during == "send":
+        return ReplyTimeout(f"the game did not take the request in time: {_ONE_AT_A_TIME}")
+    if timed_out:
+        return ReplyTimeout(f"no reply from the game within the timeout: {_ONE_AT_A_TIME}")
+    return ConnectionClosed(f"the game closed the connection ({error})")
 
 
 def connect(

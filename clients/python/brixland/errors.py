@@ -25,6 +25,12 @@ class ConnectFailed(BrixError, ConnectionError):
     cannot be reached)."""
 
 
+class ConnectTimeout(ConnectFailed, TimeoutError):
+    """No connection could be made within the timeout: the host did not
+    answer at all (it may be switched off, or a firewall drops the attempt),
+    or the game is too busy to take new connections."""
+
+
 class ConnectionRefused(ConnectFailed, ConnectionRefusedError):
     """Nothing listens on the port: the game is not running, or it listens
     on another port or address."""
@@ -35,7 +41,8 @@ class ConnectionClosed(BrixError, ConnectionError):
 
 
 class ReplyTimeout(BrixError, TimeoutError):
-    """The game did not answer (or take a request) within the timeout.
+    """The game did not answer (or take a request) within the timeout on a
+    connection that had been made.
 
     A game started without ``--clients`` serves one script at a time: while
     another script holds it, this one waits and times out.

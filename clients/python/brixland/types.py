@@ -18,6 +18,17 @@ class Vec3(NamedTuple):
         """The block this position lies in (rounded down, also below zero)."""
         return BlockPos(math.floor(self.x), math.floor(self.y), math.floor(self.z))
 
+    def __str__(self) -> str:
+        # Positions come back as binary fractions such as 12.700000000000001;
+        # a hundredth of a block is finer than anyone needs to read. repr()
+        # stays exact.
+        return f"Vec3({_rounded(self.x)}, {_rounded(self.y)}, {_rounded(self.z)})"
+
+
+def _rounded(value: float) -> str:
+    text = f"{value:.2f}".rstrip("0").rstrip(".")
+    return "0" if text == "-0" else text
+
 
 class BlockPos(NamedTuple):
     """Whole-block coordinates, relative to the spawn point."""

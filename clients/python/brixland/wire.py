@@ -67,17 +67,28 @@ _INT = re.compile(r"-?[0-9]+")
 _REAL = re.compile(r"[+-]?(?:(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?|inf|nan)")
 
 
-def int_arg(value: object, what: str = "argument") -> str:
+# Said when a float is given for a block coordinate.
+CELL_HINT = (
+    "pos.tile() gives the block a Vec3 position lies in;"
+    " math.floor(value) or int(value) (towards zero) make one number whole"
+)
+
+
+def int_arg(value: object, what: str = "argument", hint: str = "") -> str:
     """The text of a 32-bit integer argument.
 
     Booleans and floats are refused so that a slip such as passing 1.5 for a
-    block coordinate shows at once instead of being rounded silently.
+    block coordinate shows at once instead of being rounded silently; the
+    hint, when given, follows the message for a float.
     """
     if isinstance(value, bool):
         raise TypeError(f"{what} must be an int, not bool")
     try:
         number = operator.index(value)  # type: ignore[arg-type]
     except TypeError:
+        if isinstance(value, Real) and hint:
+            kind = type(value).__name__
+            raise TypeError(f"{what} must be an int, not the {kind} {value!r}: {hint}") from None
         raise TypeError(f"{what} must be an int, not {type(value).__name__}") from None
     if not INT32_MIN <= number <= INT32_MAX:
         raise ValueError(f"{what} {number} does not fit in 32 bits")

@@ -20,8 +20,10 @@ def draw_sphere(
 ) -> int:
     """Set every block whose centre lies within `radius` of (cx, cy, cz); return their number.
 
-    Every changed block makes the game recompute its light, so a large
-    sphere takes a while: set_blocks is the fast way to fill boxes.
+    Glass lets light through as the air it replaces does, so it costs no
+    relighting; a block that shades or gives light makes the game relight
+    the cells around each one it places. set_blocks is the fast way to fill
+    boxes.
     """
     count = 0
     for dx in range(-radius, radius + 1):
@@ -33,12 +35,23 @@ def draw_sphere(
     return count
 
 
+def block_arg(text: str) -> int:
+    """A block id, or a block's name such as sand or GOLD_BLOCK."""
+    if text.lstrip("-").isdigit():
+        return int(text)
+    ids = {name: block_id for block_id, name in blocks.NAMES.items()}
+    if text.upper() not in ids:
+        raise argparse.ArgumentTypeError(f"no block is called {text}")
+    return ids[text.upper()]
+
+
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--host", default=brixland.DEFAULT_HOST)
     parser.add_argument("--port", type=int, default=brixland.DEFAULT_PORT)
     parser.add_argument("--radius", type=int, default=4)
-    parser.add_argument("--block", type=int, default=blocks.GLASS, help="block id (default: glass)")
+    parser.add_argument("--block", type=block_arg, default=blocks.GLASS,
+                        help="block id or name (default: glass)")
     parser.add_argument("--at", type=int, nargs=3, metavar=("X", "Y", "Z"),
                         help="centre (default: in the sky in front of the player)")
     args = parser.parse_args()

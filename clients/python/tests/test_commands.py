@@ -5,12 +5,12 @@ from __future__ import annotations
 import socket
 import threading
 import unittest
-from typing import List
+from typing import List, Sequence
 
 from fixtures import GameTestCase
 
 import brixland
-from brixland import Block, BlockPos, CommandFailed, Vec3, blocks
+from brixland import Block, BlockPos, CommandFailed, Vec3, blocks, commands
 
 
 class NewWorldTest(GameTestCase):
@@ -49,6 +49,47 @@ class CommandsTest(GameTestCase):
                 game.world.set_block(x, y, z, block_id, data)
                 self.assertEqual(game.world.get_block_with_data(x, y, z), expected)
                 self.assertEqual(game.world.get_block(x, y, z), expected.id)
+
+    def test_blocks_given_as_block_values(self) -> None:
+        game = self.connect()
+        game.world.set_block(14, 30, 10, blocks.RED_WOOL)
+        self.assertEqual(game.world.get_block_with_data(14, 30, 10), Block(blocks.WOOL, 14))
+        # What one cell holds copies to another as it is.
+        game.world.set_block(15, 30, 10, game.world.get_block_with_data(14, 30, 10))
+        self.assertEqual(game.world.get_block_with_data(15, 30, 10), blocks.RED_WOOL)
+        game.world.set_blocks(14, 31, 10, 15, 31, 10, blocks.LIME_WOOL)
+        self.assertEqual(game.world.get_block_with_data(15, 31, 10), Block(blocks.WOOL, 5))
+        game.world.set_block(16, 30, 10, blocks.SAND)
+        self.assertEqual(blocks.name(game.world.get_block(16, 30, 10)), "SAND")
+
+    def test_blocks_the_game_cannot_store_are_refused_before_sending(self) -> None:
+        # The game keeps the low 8 bits of an id and the low 4 of a data
+        # value: 300 would become 44 and 99 would become 3.
+        game = self.connect()
+        cases = [
+            ((300,), ValueError, "0-255"),
+            ((-1,), ValueError, "0-255"),
+            ((256,), ValueError, "0-255"),
+            ((blocks.WOOL, 99), ValueError, "0-15"),
+            ((blocks.WOOL, -1), ValueError, "0-15"),
+            ((blocks.WOOL, 16), ValueError, "0-15"),
+            ((Block(blocks.WOOL, 16),), ValueError, "0-15"),
+            ((Block(300, 0),), ValueError, "0-255"),
+            ((blocks.RED_WOOL, 3), TypeError, "not both"),
+            ((True,), TypeError, "bool"),
+        ]
+        for args, error, message in cases:
+            with self.subTest(args=args):
+                with self.assertRaises(error) as raised:
+                    game.world.set_block(17, 30, 10, *args)
+                self.assertIn(message, str(raised.exception))
+                with self.assertRaises(error):
+                    game.world.set_blocks(17, 30, 10, 18, 30, 10, *args)
+                self.assertEqual(game.world.get_block_with_data(17, 30, 10), Block(0, 0))
+                self.assertEqual(game.world.get_block_with_data(18, 30, 10), Block(0, 0))
+        # The ends of both ranges are fine.
+        game.world.set_block(17, 30, 10, 255, 15)
+        self.assertEqual(game.world.get_block_with_data(17, 30, 10), Block(255, 15))
 
     def test_writes_outside_the_world_are_ignored(self) -> None:
         game = self.connect()
@@ -236,7 +277,8 @@ class RequestRecorder:
 
 
 class RequestTextTest(unittest.TestCase):
-    """The exact request of each command whose effect the API cannot read back."""
+    """The exact request of each command whose effect the API cannot read back,
+    and the mistakes that are refused before anything is sent."""
 
     def test_request_lines(self) -> None:
         recorder = RequestRecorder()
@@ -244,6 +286,27 @@ class RequestTextTest(unittest.TestCase):
             for _, command in silent_commands(game):
                 command()
             game.world.setting("world_immutable", True)
+            # The game would store a misspelt name and go on without it.
+            for setting in (game.world.setting, game.player.setting):
+                with self.subTest(setting=setting), self.assertRaises(ValueError) as raised:
+                    setting("world_imutable", True)
+                self.assertIn("'world_imutable'", str(raised.exception))
+            with self.assertRaises(ValueError) as raised:
+                game.world.setting("autojump", True)
+            self.assertIn("nametags_visible, world_immutable", str(raised.exception))
+            # A float where a block is meant says how to make one.
+            position = brixland.Vec3(1.5, 2.0, -0.5)
+            for command in (
+                lambda: game.world.set_block(*position, blocks.STONE),
+                lambda: game.world.get_block(position.x, 0, 0),
+                lambda: game.player.set_tile(*position),
+            ):
+                with self.assertRaises(TypeError) as raised:
+                    command()
+                self.assertIn("must be an int, not the float", str(raised.exception))
+                self.assertIn("tile()", str(raised.exception))
+                self.assertIn("int(value)", str(raised.exception))
+            game.world.set_block(*position.tile(), blocks.STONE)
             game.chat.post("")
         self.assertEqual(
             recorder.lines(),
@@ -260,8 +323,46 @@ class RequestTextTest(unittest.TestCase):
                 "camera.setPos(-1.0,22.25,3.0)",
                 "events.clear()",
                 "world.setting(world_immutable,1)",
+                "world.setBlock(1,2,-1,1)",
                 "chat.post()",
                 "",
+            ],
+        )
+
+
+
+class FakeRequests:
+    """Anything with the two request methods can carry the commands."""
+
+    def __init__(self) -> None:
+        self.sent: List[tuple] = []
+
+    def send_request(self, command: str, args: Sequence[str]) -> None:
+        self.sent.append((command, list(args)))
+
+    def query_request(self, command: str, args: Sequence[str]) -> str:
+        self.sent.append((command, list(args)))
+        return {"world.getBlockWithData": "35,14", "player.getPos": "1.5,2,-3"}[command]
+
+
+class RequestsProtocolTest(unittest.TestCase):
+    def test_command_groups_need_only_the_requests_protocol(self) -> None:
+        requests = FakeRequests()
+        world = commands.World(requests)
+        player = commands.Player(requests)
+        world.set_block(1, 2, 3, blocks.RED_WOOL)
+        world.set_blocks(1, 2, 3, 4, 5, 6, blocks.SAND, 0)
+        world.checkpoint.save()
+        self.assertEqual(world.get_block_with_data(1, 2, 3), blocks.RED_WOOL)
+        self.assertEqual(player.get_pos(), Vec3(1.5, 2.0, -3.0))
+        self.assertEqual(
+            requests.sent,
+            [
+                ("world.setBlock", ["1", "2", "3", "35", "14"]),
+                ("world.setBlocks", ["1", "2", "3", "4", "5", "6", "12", "0"]),
+                ("world.checkpoint.save", []),
+                ("world.getBlockWithData", ["1", "2", "3"]),
+                ("player.getPos", []),
             ],
         )
 

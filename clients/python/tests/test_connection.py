@@ -10,7 +10,14 @@ from fixtures import TEST_TIMEOUT, GameTestCase
 from gameserver import GameServer
 
 import brixland
-from brixland import BrixError, ConnectionClosed, ConnectionRefused, ReplyTimeout
+from brixland import (
+    BrixError,
+    ConnectFailed,
+    ConnectionClosed,
+    ConnectionRefused,
+    ConnectTimeout,
+    ReplyTimeout,
+)
 
 
 class ConnectionTest(GameTestCase):
@@ -65,6 +72,31 @@ class ConnectionTest(GameTestCase):
         # catches the standard exception keeps working.
         self.assertIsInstance(raised.exception, BrixError)
         self.assertIsInstance(raised.exception, ConnectionRefusedError)
+
+
+class ConnectTimeoutTest(unittest.TestCase):
+    def test_a_connection_not_made_in_time_is_no_reply_timeout(self) -> None:
+        # A listener that never accepts takes one connection into its queue
+        # and lets the next attempts wait: fill the queue until one waits.
+        listener = socket.create_server(("127.0.0.1", 0), backlog=0)
+        self.addCleanup(listener.close)
+        port = listener.getsockname()[1]
+        for _ in range(16):
+            probe = socket.socket()
+            self.addCleanup(probe.close)
+            probe.settimeout(0.5)
+            try:
+                probe.connect(("127.0.0.1", port))
+            except socket.timeout:
+                break
+        else:
+            self.fail("the listener's queue never filled")
+        with self.assertRaises(ConnectTimeout) as raised:
+            brixland.connect("127.0.0.1", port, timeout=0.5)
+        self.assertIn(f"no connection to 127.0.0.1:{port} within 0.5 s", str(raised.exception))
+        self.assertNotIsInstance(raised.exception, ReplyTimeout)
+        self.assertIsInstance(raised.exception, ConnectFailed)
+        self.assertIsInstance(raised.exception, TimeoutError)
 
 
 class GameGoesAwayTest(unittest.TestCase):

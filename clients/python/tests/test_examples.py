@@ -78,7 +78,7 @@ class ExamplesTest(GameTestCase):
             # The test needs open sky around the sphere.
             self.assertLess(game.world.get_height(cx, cz), cy - radius - 1)
         output = self.run_ok(
-            "sphere.py", "--radius", str(radius), "--block", str(blocks.GOLD_BLOCK),
+            "sphere.py", "--radius", str(radius), "--block", "gold_block",
             "--at", str(cx), str(cy), str(cz),
         )  # fmt: skip
         self.assertIn(f"Drew a sphere of 33 blocks around {cx},{cy},{cz}", output)

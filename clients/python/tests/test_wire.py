@@ -133,6 +133,18 @@ class ReplyParsingTest(unittest.TestCase):
 
 
 class ValueTypesTest(unittest.TestCase):
+    def test_positions_print_rounded_and_repr_exactly(self) -> None:
+        cases = [
+            (Vec3(12.700000000000001, 64.0, -3.25), "Vec3(12.7, 64, -3.25)"),
+            (Vec3(0.1 + 0.2, -0.001, 1 / 3), "Vec3(0.3, 0, 0.33)"),
+            (Vec3(-0.5, 127.999, 2.0), "Vec3(-0.5, 128, 2)"),
+        ]
+        for position, text in cases:
+            with self.subTest(text=text):
+                self.assertEqual(str(position), text)
+                self.assertEqual(f"{position}", text)
+        self.assertEqual(repr(Vec3(0.1 + 0.2, 0.0, 1.0)), "Vec3(x=0.30000000000000004, y=0.0, z=1.0)")
+
     def test_tile_rounds_down(self) -> None:
         self.assertEqual(Vec3(-0.5, 10.0, 0.99).tile(), BlockPos(-1, 10, 0))
         self.assertEqual(Vec3(-1.0, -0.0, 2.0).tile(), BlockPos(-1, 0, 2))
