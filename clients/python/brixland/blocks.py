@@ -177,6 +177,7 @@ def _whole(value: object, what: str) -> int:
     if isinstance(value, bool):
         raise TypeError(f"{what} must be an int, not bool")
     try:
-        return operator.index(value)  # type: ignore[arg-type]
+        # int(): before Python 3.11 an IntEnum such as WoolColour prints its name.
+        return int(operator.index(value))  # type: ignore[arg-type]
     except TypeError:
         raise TypeError(f"{what} must be an int, not {type(value).__name__}") from None

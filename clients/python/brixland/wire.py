@@ -84,7 +84,8 @@ def int_arg(value: object, what: str = "argument", hint: str = "") -> str:
     if isinstance(value, bool):
         raise TypeError(f"{what} must be an int, not bool")
     try:
-        number = operator.index(value)  # type: ignore[arg-type]
+        # int(): before Python 3.11 an IntEnum such as WoolColour prints its name.
+        number = int(operator.index(value))  # type: ignore[arg-type]
     except TypeError:
         if isinstance(value, Real) and hint:
             kind = type(value).__name__
