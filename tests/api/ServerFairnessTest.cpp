@@ -144,10 +144,10 @@ TEST(ApiServerFairness, EveryWaitingScriptIsServedWithinAFewLinesOfEachOther) {
 
     // Each quiet request is in the server's socket once sent: whatever runs
     // after that point ran while it waited.
-    std::vector<std::size_t> loggedBeforeRequest;
+    std::vector<std::size_t> loggedWhenSent;
     for (int n = 0; n < kQuietRequests; ++n) {
-        loggedBeforeRequest.push_back(log.size());
         ASSERT_TRUE(quiet.sendLine("q(" + std::to_string(n) + ")"));
+        loggedWhenSent.push_back(log.size());
         ASSERT_EQ(quiet.readLine(60s), std::to_string(n));
     }
     for (std::size_t i = 0; i < kFlooders; ++i) {
@@ -164,7 +164,7 @@ TEST(ApiServerFairness, EveryWaitingScriptIsServedWithinAFewLinesOfEachOther) {
     std::size_t quietRan = 0;
     for (std::size_t at = 0; at < order.size(); ++at) {
         if (order[at] != kQuiet) continue;
-        EXPECT_LE(mostLinesOfOneFlooder(order, loggedBeforeRequest[quietRan], at),
+        EXPECT_LE(mostLinesOfOneFlooder(order, loggedWhenSent[quietRan], at),
                   kMostLinesOfAnotherWhileWaiting)
             << "quiet request " << quietRan;
         ++quietRan;
