@@ -39,7 +39,7 @@ constexpr std::size_t kMaxUnsentBytes = std::size_t{4} << 20;
 // that a new request of a quiet script waits at most about that long behind
 // the buffered requests of busy ones. The clock is read every few commands
 // only: most commands take well under a microsecond.
-constexpr std::chrono::microseconds kTurnTime{250};
+constexpr std::chrono::microseconds kTurnTime{500};
 constexpr std::size_t kCommandsPerClockRead = 8;
 // Lines taken from one connection at a visit: a few at a time keep a
 // script's bytes in the cache, and a connection waits for at most a few
