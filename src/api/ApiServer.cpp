@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -35,10 +34,12 @@ constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 // not run) until the peer has taken some: a script that sends without
 // reading its replies cannot make the server hold its replies without end.
 constexpr std::size_t kMaxUnsentBytes = std::size_t{4} << 20;
-// Once this much time has passed the loop looks at the sockets again, so
-// that a new request of a quiet script waits at most about that long behind
-// the buffered requests of busy ones. The clock is read every few commands
-// only: most commands take well under a microsecond.
+// After this many commands, or once this much time has passed, the loop
+// looks at the sockets again, so that a new request of a quiet script waits
+// at most about that long behind the buffered requests of busy ones. The
+// clock is read every few commands only: most commands take well under a
+// microsecond.
+constexpr std::size_t kCommandsPerTurn = 512;
 constexpr std::chrono::microseconds kTurnTime{500};
 constexpr std::size_t kCommandsPerClockRead = 8;
 // Lines taken from one connection at a visit: a few at a time keep a
@@ -104,9 +105,9 @@ struct Connection {
     // Requests came in while it had none waiting: its next visit comes
     // before those of connections that have been busy all along.
     bool arrived = false;
-    // The turn of its last visit, so that one turn visits it once in its
-    // place in the ring.
-    std::uint64_t lastVisit = 0;
+    // It had that early visit: the ring passes it over once, so that it
+    // gets no more visits than the others.
+    bool visitedOutOfRing = false;
 };
 
 class EventLoop {
@@ -237,12 +238,16 @@ private:
         }
     }
 
-    // Counts the commands of one turn and says when its time is up.
+    // Counts the commands of one turn and says when it is over.
     class TurnClock {
     public:
         TurnClock() : ends_(Clock::now() + kTurnTime) {}
         void count() {
-            if (++commands_ % kCommandsPerClockRead == 0 && Clock::now() >= ends_) over_ = true;
+            ++commands_;
+            if (commands_ >= kCommandsPerTurn ||
+                (commands_ % kCommandsPerClockRead == 0 && Clock::now() >= ends_)) {
+                over_ = true;
+            }
         }
         bool over() const { return over_; }
 
@@ -254,34 +259,45 @@ private:
 
     // Takes a few lines from each connection in turn, so a script that
     // floods the server cannot starve one that asks now and then. Connections
-    // whose requests have just come in go first, then the ring of all
-    // connections goes on where the last turn left it. A turn may end early
-    // once its time is up, but the ring never starts over: every connection
-    // with a request waits at most one round of visits, a few lines of each
-    // other connection, whatever the number of connections.
+    // whose requests have just come in go first; then the ring of all
+    // connections goes round, on from where the last turn left it, until the
+    // turn is over or nobody has a request left. The ring never starts
+    // over: every connection with a request waits at most one round of
+    // visits, a few lines of each other connection, however many there are.
     void runRequests() {
-        ++turn_;
         TurnClock clock;
         for (const auto& connection : connections_) {
             if (clock.over()) return;
             if (!connection->arrived) continue;
             connection->arrived = false;
+            connection->visitedOutOfRing = true;
             visit(*connection, clock);
         }
         const std::size_t count = connections_.size();
-        for (std::size_t k = 0; k < count && !clock.over(); ++k) {
-            if (ringNext_ >= count) ringNext_ = 0;
-            Connection& connection = *connections_[ringNext_++];
-            if (connection.lastVisit != turn_) visit(connection, clock);
+        bool progress = true;
+        while (progress && !clock.over()) {
+            progress = false;
+            for (std::size_t k = 0; k < count && !clock.over(); ++k) {
+                if (ringNext_ >= count) ringNext_ = 0;
+                Connection& connection = *connections_[ringNext_++];
+                if (connection.visitedOutOfRing) {
+                    connection.visitedOutOfRing = false;
+                    progress = true;
+                    continue;
+                }
+                if (visit(connection, clock)) progress = true;
+            }
         }
     }
 
-    void visit(Connection& connection, TurnClock& clock) {
-        connection.lastVisit = turn_;
-        for (std::size_t taken = 0; taken < kLinesPerVisit && connection.canRun(); ++taken) {
-            if (!runNextLine(connection)) return;
+    // True when a line was run.
+    bool visit(Connection& connection, TurnClock& clock) {
+        std::size_t taken = 0;
+        while (taken < kLinesPerVisit && connection.canRun() && runNextLine(connection)) {
+            ++taken;
             clock.count();
         }
+        return taken > 0;
     }
 
     // True when a line was taken.
@@ -364,7 +380,6 @@ private:
     std::vector<std::unique_ptr<Connection>> connections_;
     std::vector<net::PollEntry> entries_;
     std::size_t firstConnectionEntry_ = 0;
-    std::uint64_t turn_ = 0;
     std::size_t ringNext_ = 0;
     bool listening_ = false;
     Clock::time_point acceptPausedUntil_{};
