@@ -1,5 +1,5 @@
 // The API server under several scripts at once and under abuse: eight
-// pipelining clients, a quiet client's round trip while seven others
+// pipelining clients, a quiet client's round trip while seven or 63 others
 // flood, connections opened and closed in a row, and the memory of the
 // headless program after millions of chat lines.
 #include <benchmark/benchmark.h>
@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -58,8 +59,19 @@ ServedWorld& servedWorld(std::size_t clients) {
         static ServedWorld four(4);
         return four;
     }
+    if (clients == api::kMaxClientsLimit) {
+        static ServedWorld most(api::kMaxClientsLimit);
+        return most;
+    }
     static ServedWorld eight(8);
     return eight;
+}
+
+// A server that nobody floods, to set a quiet script's round trips beside
+// the flooded server's under the same load on the machine.
+ServedWorld& idleServedWorld() {
+    static ServedWorld idle(api::kMaxClientsLimit);
+    return idle;
 }
 
 std::string getBlockBatch(std::size_t count) {
@@ -234,6 +246,149 @@ void BM_InteractiveWhileSevenFlood(benchmark::State& st) {
     st.counters["flood_per_s"] = floodRate;
 }
 BENCHMARK(BM_InteractiveWhileSevenFlood)->UseRealTime()->Iterations(20000);
+
+// Scripts that send the same query without end, all driven from one thread
+// over non-blocking sockets. Readers take the replies as they come; the
+// others never read, so the server holds their replies until it stops
+// reading them (some seconds into the flood).
+class Flood {
+public:
+    Flood(std::uint16_t port, std::size_t scripts, bool read) : read_(read) {
+        for (std::size_t i = 0; i < scripts; ++i) {
+            sockets_.push_back(connectTo(port));
+            api::net::setNonBlocking(sockets_.back());
+        }
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Flood() {
+        stop_ = true;
+        thread_.join();
+        for (const SocketHandle s : sockets_) api::net::closeSocket(s);
+    }
+    Flood(const Flood&) = delete;
+    Flood& operator=(const Flood&) = delete;
+
+    // Replies taken by readers, requests sent by the others.
+    std::uint64_t count() const { return count_.load(); }
+    bool failed() const { return failed_.load(); }
+
+private:
+    void run() {
+        const std::string_view request = "player.getPos()\n";
+        std::string batch;
+        for (int i = 0; i < 1024; ++i) batch += request;
+        std::vector<std::size_t> offsets(sockets_.size(), 0);
+        std::vector<api::net::PollEntry> entries;
+        std::vector<char> buffer(1 << 16);
+        std::uint64_t sentBytes = 0;
+        while (!stop_) {
+            entries.clear();
+            for (const SocketHandle s : sockets_) entries.push_back({s, read_, true});
+            if (!api::net::waitForSockets(entries, std::chrono::milliseconds(100))) continue;
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                const auto& entry = entries[i];
+                if (entry.writable) {
+                    const auto sent = api::net::sendSome(
+                        entry.socket, std::string_view(batch).substr(offsets[i]));
+                    if (sent.status == api::net::SendStatus::Failed) failed_ = true;
+                    offsets[i] = (offsets[i] + sent.size) % batch.size();
+                    sentBytes += sent.size;
+                    if (!read_) count_ = sentBytes / request.size();
+                }
+                if (read_ && (entry.readable || entry.broken)) {
+                    const auto r =
+                        api::net::receiveSome(entry.socket, buffer.data(), buffer.size());
+                    if (r.status == api::net::ReceiveStatus::Closed ||
+                        r.status == api::net::ReceiveStatus::Failed) {
+                        failed_ = true;
+                        return;
+                    }
+                    count_ += static_cast<std::uint64_t>(
+                        std::count(buffer.data(), buffer.data() + r.size, '\n'));
+                }
+            }
+        }
+    }
+
+    bool read_;
+    std::vector<SocketHandle> sockets_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> failed_{false};
+    std::atomic<std::uint64_t> count_{0};
+    std::thread thread_;
+};
+
+double percentile(std::vector<double>& sorted, double p) {
+    if (sorted.empty()) return 0.0;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
+}
+
+// One script asks one query now and then (every millisecond or so) for five
+// seconds while 63 others flood the same server (which serves 64 side by
+// side); it asks in turn there and on a second server that nobody floods,
+// so that both sets of round trips see the same load on the machine. Counters: the quiet
+// script's round trip percentiles in microseconds on the flooded (busy_)
+// and the idle (idle_) server, and the flooders' replies taken per second
+// (readers) or requests sent per second (non-readers, whose sends go only
+// as fast as the server takes them once the buffers are full).
+void BM_QuietBesideSixtyThreeFlooders(benchmark::State& st) {
+    constexpr std::size_t kFlooders = api::kMaxClientsLimit - 1;
+    const bool read = st.range(0) != 0;
+    const std::uint16_t busyPort = servedWorld(api::kMaxClientsLimit).server.actualPort();
+    const SocketHandle busy = connectTo(busyPort);
+    const SocketHandle idle = connectTo(idleServedWorld().server.actualPort());
+    const auto roundTrip = [](SocketHandle s, std::vector<double>& times) {
+        const auto start = Clock::now();
+        const bool ok = api::net::sendAll(s, "player.getPos()\n") && readLines(s, 1);
+        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        return ok;
+    };
+    std::vector<double> busyTimes;
+    std::vector<double> idleTimes;
+    double floodRate = 0;
+    double cpuPerFlooded = 0;
+    for (auto _ : st) {
+        Flood flood(busyPort, kFlooders, read);
+        // Let the flood fill the buffers before timing.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const std::uint64_t floodedBefore = flood.count();
+        const auto started = Clock::now();
+        const std::clock_t cpuBefore = std::clock();
+        while (Clock::now() - started < std::chrono::seconds(5)) {
+            if (!roundTrip(busy, busyTimes) || !roundTrip(idle, idleTimes) || flood.failed()) {
+                st.SkipWithError("API connection lost");
+                break;
+            }
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        const auto flooded = static_cast<double>(flood.count() - floodedBefore);
+        floodRate = flooded / seconds;
+        // The process's processor time (server, flooders and quiet script)
+        // per flooded request: less bound to the machine's load than the rate.
+        cpuPerFlooded = static_cast<double>(std::clock() - cpuBefore) /
+                        static_cast<double>(CLOCKS_PER_SEC) * 1e9 / std::max(flooded, 1.0);
+    }
+    api::net::closeSocket(busy);
+    api::net::closeSocket(idle);
+    st.counters["round_trips"] = static_cast<double>(busyTimes.size());
+    st.counters["busy_p50_us"] = percentile(busyTimes, 0.50);
+    st.counters["busy_p90_us"] = percentile(busyTimes, 0.90);
+    st.counters["busy_p99_us"] = percentile(busyTimes, 0.99);
+    st.counters["idle_p50_us"] = percentile(idleTimes, 0.50);
+    st.counters["idle_p90_us"] = percentile(idleTimes, 0.90);
+    st.counters["idle_p99_us"] = percentile(idleTimes, 0.99);
+    st.counters["flood_per_s"] = floodRate;
+    st.counters["cpu_ns_per_flooded"] = cpuPerFlooded;
+}
+BENCHMARK(BM_QuietBesideSixtyThreeFlooders)
+    ->ArgName("flooders_read")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // Scripts that each connect, ask one query and close, one after another.
 void BM_FiveThousandConnectionsInARow(benchmark::State& st) {

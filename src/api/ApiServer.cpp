@@ -36,14 +36,15 @@ constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 constexpr std::size_t kMaxUnsentBytes = std::size_t{4} << 20;
 // After this many commands, or once this much time has passed, the loop
 // looks at the sockets again, so that a new request of a quiet script waits
-// at most that long behind the buffered requests of busy ones. The clock is
-// read every few commands only: most commands take well under a microsecond.
+// at most about that long behind the buffered requests of busy ones. The
+// clock is read every few commands only: most commands take well under a
+// microsecond.
 constexpr std::size_t kCommandsPerTurn = 512;
-constexpr std::chrono::microseconds kTurnTime{1000};
+constexpr std::chrono::microseconds kTurnTime{500};
 constexpr std::size_t kCommandsPerClockRead = 8;
-// Lines taken from one connection before the next one's turn: a few at a
-// time keep a script's bytes in the cache, and a quiet script still waits
-// for only a few lines of each busy one.
+// Lines taken from one connection at a visit: a few at a time keep a
+// script's bytes in the cache, and a connection waits for at most a few
+// visits of each other one.
 constexpr std::size_t kLinesPerVisit = 16;
 // Replies of a connection that still has requests waiting go out once this
 // many have gathered: a pipelining script takes them in big pieces, and the
@@ -101,6 +102,12 @@ struct Connection {
     bool inputEnded = false;
     // The peer is gone or the connection failed: close at once.
     bool broken = false;
+    // Requests came in while it had none waiting: its next visit comes
+    // before those of connections that have been busy all along.
+    bool arrived = false;
+    // It had that early visit: the ring passes it over once, so that it
+    // gets no more visits than the others.
+    bool visitedOutOfRing = false;
 };
 
 class EventLoop {
@@ -215,6 +222,7 @@ private:
                 try {
                     connection.input.append(std::string_view(buffer_.data(), received.size));
                     connection.needsInput = false;
+                    connection.arrived = true;
                 } catch (const std::exception&) {
                     connection.broken = true;
                 }
@@ -230,29 +238,66 @@ private:
         }
     }
 
-    // Takes a few lines from each connection in turn, so a script that
-    // floods the server cannot starve one that asks now and then.
-    void runRequests() {
-        const auto turnEnds = Clock::now() + kTurnTime;
-        std::size_t budget = kCommandsPerTurn;
-        bool progress = true;
-        const std::size_t count = connections_.size();
-        while (budget > 0 && progress) {
-            progress = false;
-            for (std::size_t k = 0; k < count && budget > 0; ++k) {
-                Connection& connection = *connections_[(firstInTurn_ + k) % count];
-                for (std::size_t taken = 0; taken < kLinesPerVisit && budget > 0; ++taken) {
-                    if (!connection.canRun()) break;
-                    progress = true;
-                    if (!runNextLine(connection)) break;
-                    --budget;
-                    if (budget % kCommandsPerClockRead == 0 && Clock::now() >= turnEnds) {
-                        budget = 0;
-                    }
-                }
+    // Counts the commands of one turn and says when it is over.
+    class TurnClock {
+    public:
+        TurnClock() : ends_(Clock::now() + kTurnTime) {}
+        void count() {
+            ++commands_;
+            if (commands_ >= kCommandsPerTurn ||
+                (commands_ % kCommandsPerClockRead == 0 && Clock::now() >= ends_)) {
+                over_ = true;
             }
         }
-        if (count > 0) firstInTurn_ = (firstInTurn_ + 1) % count;
+        bool over() const { return over_; }
+
+    private:
+        Clock::time_point ends_;
+        std::size_t commands_ = 0;
+        bool over_ = false;
+    };
+
+    // Takes a few lines from each connection in turn, so a script that
+    // floods the server cannot starve one that asks now and then. Connections
+    // whose requests have just come in go first; then the ring of all
+    // connections goes round, on from where the last turn left it, until the
+    // turn is over or nobody has a request left. The ring never starts
+    // over: every connection with a request waits at most one round of
+    // visits, a few lines of each other connection, however many there are.
+    void runRequests() {
+        TurnClock clock;
+        for (const auto& connection : connections_) {
+            if (clock.over()) return;
+            if (!connection->arrived) continue;
+            connection->arrived = false;
+            connection->visitedOutOfRing = true;
+            visit(*connection, clock);
+        }
+        const std::size_t count = connections_.size();
+        bool progress = true;
+        while (progress && !clock.over()) {
+            progress = false;
+            for (std::size_t k = 0; k < count && !clock.over(); ++k) {
+                if (ringNext_ >= count) ringNext_ = 0;
+                Connection& connection = *connections_[ringNext_++];
+                if (connection.visitedOutOfRing) {
+                    connection.visitedOutOfRing = false;
+                    progress = true;
+                    continue;
+                }
+                if (visit(connection, clock)) progress = true;
+            }
+        }
+    }
+
+    // True when a line was run.
+    bool visit(Connection& connection, TurnClock& clock) {
+        std::size_t taken = 0;
+        while (taken < kLinesPerVisit && connection.canRun() && runNextLine(connection)) {
+            ++taken;
+            clock.count();
+        }
+        return taken > 0;
     }
 
     // True when a line was taken.
@@ -315,11 +360,19 @@ private:
     }
 
     void closeFinished() {
-        const auto done =
-            std::stable_partition(connections_.begin(), connections_.end(),
-                                  [](const auto& connection) { return !connection->finished(); });
-        for (auto it = done; it != connections_.end(); ++it) net::closeSocket((*it)->socket);
-        connections_.erase(done, connections_.end());
+        // The ring's next stop keeps pointing at the same connection.
+        std::size_t kept = 0;
+        std::size_t ringNext = ringNext_;
+        for (std::size_t i = 0; i < connections_.size(); ++i) {
+            if (connections_[i]->finished()) {
+                net::closeSocket(connections_[i]->socket);
+                if (i < ringNext_) --ringNext;
+            } else {
+                connections_[kept++] = std::move(connections_[i]);
+            }
+        }
+        connections_.resize(kept);
+        ringNext_ = ringNext;
     }
 
     ApiServer::State& state_;
@@ -327,7 +380,7 @@ private:
     std::vector<std::unique_ptr<Connection>> connections_;
     std::vector<net::PollEntry> entries_;
     std::size_t firstConnectionEntry_ = 0;
-    std::size_t firstInTurn_ = 0;
+    std::size_t ringNext_ = 0;
     bool listening_ = false;
     Clock::time_point acceptPausedUntil_{};
 };

@@ -11,8 +11,9 @@
 #include "api/Ipv4Address.h"
 
 // The few socket operations the API server needs, behind our own names so
-// that the server does not depend on one platform's socket library. This
-// build fills them with BSD sockets; a Winsock build fills the same set.
+// that the server does not depend on one platform's socket library.
+// SocketPosix.cpp fills them with BSD sockets, SocketWin32.cpp with Windows
+// Sockets 2; each compiles to nothing on the other platform.
 namespace brix::api::net {
 
 #ifdef _WIN32
