@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -19,7 +18,7 @@
 #include "api/ApiServer.h"
 #include "api/CommandDispatcher.h"
 #include "api/Socket.h"
-#include "game/GameState.h"
+#include "game/SharedGameState.h"
 
 #if defined(__linux__) && defined(BRIX_PROGRAM_PATH)
 #include <fcntl.h>
@@ -44,12 +43,11 @@ using Clock = std::chrono::steady_clock;
 // A generated world behind a real server that serves up to `clients`
 // connections side by side.
 struct ServedWorld {
-    game::GameState state;
-    std::mutex mutex;
+    game::SharedGameState shared;
     api::ApiServer server;
     explicit ServedWorld(std::size_t clients) : server(0, api::ServerOptions{clients}) {
-        state.newWorld(42);
-        server.start(api::makeCommandHandler(state, mutex));
+        shared.lock()->newWorld(42);
+        server.start(api::makeCommandHandler(shared));
     }
 };
 
