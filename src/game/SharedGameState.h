@@ -30,8 +30,10 @@ public:
     // Holds the lock for as long as it lives and gives the state meanwhile.
     class Guard {
     public:
-        Guard(Guard&&) noexcept = default;
-        Guard& operator=(Guard&&) noexcept = default;
+        // A guard moved from holds neither the lock nor the state.
+        Guard(Guard&& other) noexcept
+            : lock_(std::move(other.lock_)), state_(std::exchange(other.state_, nullptr)) {}
+        Guard& operator=(Guard&&) = delete;
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
         ~Guard() = default;

@@ -115,8 +115,13 @@ TEST_F(WindowShutdown, EveryWriteAScriptSawConfirmedIsSaved) {
         const char* how;
         std::chrono::milliseconds delay;
     };
-    for (const Round& round : {Round{"SIGTERM", 0ms}, Round{"SIGTERM", 35ms}, Round{"SIGINT", 70ms},
-                               Round{"close button", 20ms}}) {
+    // Each round catches a save that comes before the API stops only now and
+    // then (when a request waits on the save), so there are several.
+    const std::vector<Round> rounds = {
+        {"SIGTERM", 0ms}, {"SIGTERM", 25ms},     {"SIGTERM", 50ms},      {"SIGINT", 10ms},
+        {"SIGINT", 60ms}, {"close button", 0ms}, {"close button", 20ms}, {"close button", 45ms},
+    };
+    for (const Round& round : rounds) {
         SCOPED_TRACE(std::string(round.how) + " " + std::to_string(round.delay.count()) +
                      " ms into the writes");
         const fs::path world = tmp_ / "world.brixworld";
