@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -18,7 +17,7 @@
 #include "api/ApiServer.h"
 #include "api/CommandDispatcher.h"
 #include "api/Socket.h"
-#include "game/GameState.h"
+#include "game/SharedGameState.h"
 
 namespace {
 
@@ -74,12 +73,11 @@ private:
 
 // A generated world behind the real server, built once for all benchmarks.
 struct ServedWorld {
-    game::GameState state;
-    std::mutex mutex;
+    game::SharedGameState shared;
     api::ApiServer server{0};
     ServedWorld() {
-        state.newWorld(42);
-        server.start(api::makeCommandHandler(state, mutex));
+        shared.lock()->newWorld(42);
+        server.start(api::makeCommandHandler(shared));
     }
 };
 

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <ctime>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -20,7 +19,7 @@
 #include "api/ApiServer.h"
 #include "api/CommandDispatcher.h"
 #include "api/Socket.h"
-#include "game/GameState.h"
+#include "game/SharedGameState.h"
 
 #if defined(__linux__) && defined(BRIX_PROGRAM_PATH)
 #include <fcntl.h>
@@ -45,12 +44,11 @@ using Clock = std::chrono::steady_clock;
 // A generated world behind a real server that serves up to `clients`
 // connections side by side.
 struct ServedWorld {
-    game::GameState state;
-    std::mutex mutex;
+    game::SharedGameState shared;
     api::ApiServer server;
     explicit ServedWorld(std::size_t clients) : server(0, api::ServerOptions{clients}) {
-        state.newWorld(42);
-        server.start(api::makeCommandHandler(state, mutex));
+        shared.lock()->newWorld(42);
+        server.start(api::makeCommandHandler(shared));
     }
 };
 

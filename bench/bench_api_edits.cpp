@@ -3,14 +3,13 @@
 // world.getBlock calls, on a generated world.
 #include <benchmark/benchmark.h>
 
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "api/ApiServer.h"
 #include "api/CommandDispatcher.h"
 #include "api/Socket.h"
-#include "game/GameState.h"
+#include "game/SharedGameState.h"
 
 namespace {
 
@@ -19,16 +18,15 @@ using brix::api::net::SocketHandle;
 constexpr int kBatch = 1000;
 
 struct ServedGame {
-    brix::game::GameState state;
-    std::mutex stateMutex;
+    brix::game::SharedGameState shared;
     brix::api::ApiServer server{0};
     SocketHandle client = brix::api::net::kInvalidSocket;
     std::string pending;
 
     ServedGame() {
-        state.newWorld(12345);
+        shared.lock()->newWorld(12345);
         brix::api::net::startSocketLibrary();
-        if (!server.start(brix::api::makeCommandHandler(state, stateMutex))) return;
+        if (!server.start(brix::api::makeCommandHandler(shared))) return;
         client = brix::api::net::connectLoopback(server.actualPort());
         if (client != brix::api::net::kInvalidSocket) brix::api::net::setNoDelay(client);
     }

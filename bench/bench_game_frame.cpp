@@ -23,7 +23,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -37,7 +36,7 @@
 #include "client/GameWindow.h"
 #include "client/MessageLog.h"
 #include "client/MovementInput.h"
-#include "game/GameState.h"
+#include "game/SharedGameState.h"
 
 #include "BenchClient.h"
 
@@ -111,8 +110,7 @@ struct Stage {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    game::GameState state;
-    std::mutex stateMutex;
+    game::SharedGameState shared;
     std::string failure;
 
     Stage() {
@@ -138,7 +136,7 @@ struct Stage {
                                          client::GameFrame::kHeight,
                                          SDL_LOGICAL_PRESENTATION_LETTERBOX);
         SDL_SetRenderVSync(renderer, 0);
-        state.newWorld(42);
+        shared.lock()->newWorld(42);
     }
     ~Stage() {
         if (texture != nullptr) SDL_DestroyTexture(texture);
@@ -176,9 +174,9 @@ class Flight {
 public:
     Flight(Stage& s, std::int32_t radius)
         : stage_(s), frame_(render::WorkerPool::defaultThreads(), radius) {
-        std::lock_guard lock(stage_.stateMutex);
-        const BlockPos spawn = stage_.state.getSpawn();
-        stage_.state.setPlayerPos({spawn.x + 0.5, spawn.y + 8.0, spawn.z + 0.5});
+        const auto state = stage_.shared.lock();
+        const BlockPos spawn = state->getSpawn();
+        state->setPlayerPos({spawn.x + 0.5, spawn.y + 8.0, spawn.z + 0.5});
     }
 
     // Exactly the client's game frame, with the keys of the flight.
@@ -193,8 +191,8 @@ public:
         const Vec3 displacement = client::movementDisplacement(keys, yaw, kFrameStep);
         const auto start = Clock::now();
         {
-            std::lock_guard lock(stage_.stateMutex);
-            frame_.update(stage_.state, {displacement, yaw, -0.3, t}, log_, forwarded_);
+            const auto state = stage_.shared.lock();
+            frame_.update(*state, {displacement, yaw, -0.3, t}, log_, forwarded_);
         }
         const auto updated = Clock::now();
         frame_.draw();
@@ -374,7 +372,7 @@ void BM_ApiRoundTrip(benchmark::State& state) {
     }
     const bool drawing = state.range(0) != 0;
     api::ApiServer server(0);
-    if (!server.start(api::makeCommandHandler(s.state, s.stateMutex))) {
+    if (!server.start(api::makeCommandHandler(s.shared))) {
         state.SkipWithError("the API server did not start");
         return;
     }

@@ -422,21 +422,21 @@ bool ApiServer::start(CommandHandler handler) {
     if (s.running.load() || !handler) return false;
     if (s.options.maxClients < 1 || s.options.maxClients > kMaxClientsLimit) return false;
     if (!net::startSocketLibrary()) {
-        s.failureReason = net::lastErrorText();
+        s.failureReason = "socket library: " + net::lastErrorText();
         return false;
     }
     s.socketLibraryStarted = true;
 
     const net::SocketHandle socket = net::openTcpSocket();
     if (socket == net::kInvalidSocket) {
-        s.failureReason = net::lastErrorText();
+        s.failureReason = "socket: " + net::lastErrorText();
         releaseSocketLibrary(s);
         return false;
     }
-    // Every failure below keeps the system's reason of the step that failed,
+    // Every failure below keeps the step that failed and the system's reason,
     // read before the clean-up can replace it.
-    const auto fail = [&](std::string reason) {
-        s.failureReason = std::move(reason);
+    const auto fail = [&](std::string_view step, const std::string& reason) {
+        s.failureReason = std::string(step) + ": " + reason;
         closeWake(s);
         net::closeSocket(socket);
         releaseSocketLibrary(s);
@@ -444,19 +444,19 @@ bool ApiServer::start(CommandHandler handler) {
     };
     net::setReuseAddress(socket);
     if (!net::bindTo(socket, s.options.bindAddress, s.requestedPort)) {
-        return fail(net::lastErrorText());
+        return fail("bind", net::lastErrorText());
     }
-    if (!net::listenOn(socket, kListenBacklog)) return fail(net::lastErrorText());
-    if (!net::setNonBlocking(socket)) return fail(net::lastErrorText());
+    if (!net::listenOn(socket, kListenBacklog)) return fail("listen", net::lastErrorText());
+    if (!net::setNonBlocking(socket)) return fail("non-blocking mode", net::lastErrorText());
     if (s.requestedPort != 0) {
         s.actualPort = s.requestedPort;
     } else {
         const auto port = net::boundPort(socket);
-        if (!port) return fail(net::lastErrorText());
+        if (!port) return fail("port query", net::lastErrorText());
         s.actualPort = *port;
     }
     s.wake = net::openWakePair();
-    if (!s.wake) return fail(net::lastErrorText());
+    if (!s.wake) return fail("wake-up sockets", net::lastErrorText());
 
     s.listenSocket = socket;
     s.handler = std::move(handler);
@@ -467,7 +467,7 @@ bool ApiServer::start(CommandHandler handler) {
         s.running.store(false);
         s.listenSocket = net::kInvalidSocket;
         s.handler = nullptr;
-        return fail(error.what());
+        return fail("thread", error.what());
     }
     return true;
 }

@@ -36,8 +36,8 @@ public:
     bool start(CommandHandler handler);
     // The bound port; the one the system chose when constructed with 0.
     std::uint16_t actualPort() const;
-    // The system's reason for the last failed start, such as "Address
-    // already in use"; empty when it had none to give.
+    // Why the last start failed: the step and the system's reason, such as
+    // "bind: Address already in use"; empty when there was no system error.
     const std::string& failureReason() const;
     // Wakes the loop, closes every connection and waits for the thread.
     // Returns promptly whatever the clients do, once a command already

@@ -332,10 +332,10 @@ std::optional<std::string> dispatchCommand(game::GameApi& api, const Command& co
     return it->second(api, origin, command.args);
 }
 
-CommandHandler makeCommandHandler(game::GameApi& api, std::mutex& stateMutex) {
-    return [&api, &stateMutex](const Command& command) -> std::optional<std::string> {
-        const std::lock_guard<std::mutex> lock(stateMutex);
-        return dispatchCommand(api, command);
+CommandHandler makeCommandHandler(game::SharedGameState& shared) {
+    return [&shared](const Command& command) -> std::optional<std::string> {
+        return shared.withLocked(
+            [&command](game::GameState& state) { return dispatchCommand(state, command); });
     };
 }
 

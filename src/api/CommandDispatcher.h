@@ -1,13 +1,13 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "api/RequestSyntax.h"
 #include "game/GameApi.h"
+#include "game/SharedGameState.h"
 
 namespace brix::api {
 
@@ -23,7 +23,8 @@ std::optional<std::string> dispatchCommand(game::GameApi& api, const Command& co
 // there was no argument or one valid id; false (and no change) otherwise.
 bool setOptionalCameraTarget(game::GameApi& api, const std::vector<std::string>& args);
 
-// A handler that runs each request under the state mutex.
-CommandHandler makeCommandHandler(game::GameApi& api, std::mutex& stateMutex);
+// A handler that runs each request on the shared state, holding its lock for
+// the whole request.
+CommandHandler makeCommandHandler(game::SharedGameState& shared);
 
 }  // namespace brix::api

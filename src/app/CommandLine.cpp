@@ -32,6 +32,8 @@ void printUsage(std::ostream& out, const std::string& program) {
         << "  --headless            Run API/world runtime without a window\n"
         << "  --world <path>        World save path (default: world.brixworld; .dat uses Kite "
            "level.dat metadata)\n"
+        << "                        (a .dat world keeps no block changes: use .brixworld for "
+           "those)\n"
         << "  --seed <0-4294967295> Seed used when creating a new world\n"
         << "  --assets <path>       Local Brixland Kite asset directory (never downloaded)\n"
         << "  --view-distance <0-8> Chunk columns drawn around the player (default: 1)\n"

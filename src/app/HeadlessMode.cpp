@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/FinalSave.h"
 #include "app/StopSignals.h"
 #include "storage/LevelStorage.h"
 #include "storage/PathText.h"
@@ -33,31 +34,23 @@ std::optional<int> prepareHeadlessWorld(game::GameState& state, const CommandLin
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (status.type() == std::filesystem::file_type::not_found) {
         if (options.seed) state.newWorld(*options.seed);
-        return std::nullopt;
-    }
-    if (error) {
+    } else if (error) {
         std::cerr << "Could not check world path: " << storage::pathText(path) << " ("
                   << error.message() << ")\n";
         return kExitWorldNotLoaded;
-    }
-    if (const storage::StorageResult loaded = storage::loadLevel(state, path); !loaded) {
+    } else if (const storage::StorageResult loaded = storage::loadLevel(state, path); !loaded) {
         std::cerr << "Could not load world: " << storage::pathText(path) << "\n"
                   << "Reason: " << loaded.reason() << "\n";
         return kExitWorldNotLoaded;
     }
+    // Only a generated world is saved at the end; the user hears now, not
+    // after a session of work, when that save would lose something.
+    if (state.isGenerated()) warnAboutWorldFile(path);
     return std::nullopt;
 }
 
-int runHeadless(game::GameState& state, std::mutex& stateMutex, const CommandLineOptions& options) {
+int runHeadless() {
     while (!stopRequested()) sleepOnMonotonicClock(kSignalPollInterval);
-
-    const std::lock_guard<std::mutex> lock(stateMutex);
-    if (!state.isGenerated()) return 0;
-    if (const storage::StorageResult saved = storage::saveLevel(state, options.worldPath); !saved) {
-        std::cerr << "Could not save world: " << storage::pathText(options.worldPath) << "\n"
-                  << "Reason: " << saved.reason() << "\n";
-        return kExitWorldNotSaved;
-    }
     return 0;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <mutex>
 #include <optional>
 
 #include "app/CommandLine.h"
@@ -9,13 +8,15 @@
 namespace brix::app {
 
 inline constexpr int kExitWorldNotLoaded = 3;
-inline constexpr int kExitWorldNotSaved = 4;
 
 // Before the server starts: loads the world file when it exists, otherwise
-// generates a world when a seed was given. An exit code when that fails.
+// generates a world when a seed was given, and warns at once when the world
+// that will be saved at the end cannot be saved whole. An exit code when the
+// world cannot be prepared.
 std::optional<int> prepareHeadlessWorld(game::GameState& state, const CommandLineOptions& options);
 
-// Waits for SIGINT or SIGTERM, then saves a generated world. The exit code.
-int runHeadless(game::GameState& state, std::mutex& stateMutex, const CommandLineOptions& options);
+// Waits for SIGINT or SIGTERM. The exit code of the run so far (0); the
+// world is saved after the API has stopped.
+int runHeadless();
 
 }  // namespace brix::app

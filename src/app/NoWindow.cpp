@@ -11,7 +11,7 @@ bool hasWindow() {
     return false;
 }
 
-int runWindowed(game::GameState&, std::mutex&, const CommandLineOptions&) {
+int runWindowed(game::SharedGameState&, const CommandLineOptions&) {
     std::cerr << kNoWindowMessage;
     return kExitCommandLineError;
 }

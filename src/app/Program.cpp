@@ -1,13 +1,13 @@
 #include "app/Program.h"
 
 #include <iostream>
-#include <mutex>
 
-#include "api/ApiServer.h"
+#include "app/ApiService.h"
+#include "app/FinalSave.h"
 #include "app/HeadlessMode.h"
 #include "app/StopSignals.h"
 #include "app/WindowedMode.h"
-#include "game/GameState.h"
+#include "game/SharedGameState.h"
 #include "storage/PlatformFile.h"
 
 namespace brix::app {
@@ -17,8 +17,7 @@ int runProgram(const CommandLineOptions& options) {
     // of ending the program.
     storage::platform::ignoreFileSizeLimitSignal();
 
-    game::GameState state;
-    std::mutex stateMutex;
+    game::SharedGameState shared;
 
     if (!options.headless && !hasWindow()) {
         std::cerr << kNoWindowMessage;
@@ -27,23 +26,26 @@ int runProgram(const CommandLineOptions& options) {
 
     // The headless world is ready before any other thread exists.
     if (options.headless) {
-        if (const auto failure = prepareHeadlessWorld(state, options)) return *failure;
+        const auto failure = shared.withLocked(
+            [&](game::GameState& state) { return prepareHeadlessWorld(state, options); });
+        if (failure) return *failure;
     }
 
     // Declared after the state, so it is destroyed (and stopped) first.
-    api::ApiServer server(options.port, {options.clients, options.bindAddress});
-    if (!server.start(api::makeCommandHandler(state, stateMutex))) {
-        std::cerr << "Failed to start BRIX API server on port " << options.port << ".\n";
-        if (!server.failureReason().empty()) std::cerr << server.failureReason() << "\n";
-        return kExitServerNotStarted;
-    }
-    installStopSignals();
-    std::cout << "BRIX API listening on port " << server.actualPort() << "\n" << std::flush;
-
-    const int exitCode = options.headless ? runHeadless(state, stateMutex, options)
-                                          : runWindowed(state, stateMutex, options);
-    server.stop();
-    return exitCode;
+    ApiService api(options.port, {options.clients, options.bindAddress});
+    const auto run = [&] {
+        installStopSignals();
+        std::cout << "BRIX API listening on port " << api.actualPort() << "\n" << std::flush;
+        return options.headless ? runHeadless() : runWindowed(shared, options);
+    };
+    // The world is saved once the API has stopped: every reply a script
+    // received is then in the file. A window that could not open saves
+    // nothing.
+    const auto finish = [&](const game::GameState& state, int ran) {
+        if (ran != 0 || !state.isGenerated()) return ran;
+        return saveWorldAtExit(state, options.worldPath);
+    };
+    return shared.serve(api, run, finish).value_or(kExitServerNotStarted);
 }
 
 }  // namespace brix::app

@@ -4,10 +4,8 @@
 
 namespace brix::app {
 
-inline constexpr int kExitServerNotStarted = 1;
-
-// Builds the game state, starts the API server and runs the chosen mode.
-// The process exit code.
+// Builds the game state, starts the API server and runs the chosen mode;
+// saves the world after the server has stopped. The process exit code.
 int runProgram(const CommandLineOptions& options);
 
 }  // namespace brix::app

@@ -5,7 +5,7 @@
 
 namespace brix::app {
 
-int runWindowed(game::GameState& state, std::mutex& stateMutex, const CommandLineOptions& options) {
+int runWindowed(game::SharedGameState& shared, const CommandLineOptions& options) {
     client::ClientConfig config;
     config.worldPath = options.worldPath;
     config.seed = options.seed;
@@ -14,7 +14,7 @@ int runWindowed(game::GameState& state, std::mutex& stateMutex, const CommandLin
     config.maxFps = options.maxFps;
     config.look = options.look;
     config.stopRequested = stopRequested;
-    client::Client client(state, stateMutex, std::move(config));
+    client::Client client(shared, std::move(config));
     return client.run();
 }
 

@@ -1,16 +1,14 @@
 #pragma once
 
-#include <mutex>
-
 #include "app/CommandLine.h"
-#include "game/GameState.h"
+#include "game/SharedGameState.h"
 
 namespace brix::app {
 
 // Runs the game window on the calling thread beside the running API server
-// and returns the process exit code. The state is shared with the server:
-// every access holds stateMutex.
-int runWindowed(game::GameState& state, std::mutex& stateMutex, const CommandLineOptions& options);
+// and returns the exit code of the run (0 when the window was closed); the
+// world is saved after the API has stopped.
+int runWindowed(game::SharedGameState& shared, const CommandLineOptions& options);
 
 // False in a build without the game window (BRIX_BUILD_CLIENT off), whose
 // brixland runs only headless.

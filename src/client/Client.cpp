@@ -24,6 +24,7 @@
 #include "client/WorldFile.h"
 #include "render/SoftwareRenderer.h"
 #include "storage/PathText.h"
+#include "storage/SaveWarnings.h"
 
 namespace brix::client {
 
@@ -37,9 +38,8 @@ constexpr float kFallbackRefreshRate = 60.0f;
 
 }  // namespace
 
-Client::Client(game::GameState& state, std::mutex& stateMutex, ClientConfig config)
-    : state_(state),
-      stateMutex_(stateMutex),
+Client::Client(game::SharedGameState& shared, ClientConfig config)
+    : shared_(shared),
       worldPath_(std::move(config.worldPath)),
       seed_(config.seed),
       assetsPath_(std::move(config.assetsPath)),
@@ -73,7 +73,8 @@ int Client::run() {
         lastTicks_ = now;
         waitForNextFrame(startNs, drew);
     }
-    return shutDown() ? 0 : kExitWorldNotSaved;
+    shutDown();
+    return 0;
 }
 
 bool Client::startUp(int& failureCode) {
@@ -177,21 +178,26 @@ void Client::waitForNextFrame(std::uint64_t frameStartNs, bool drew) {
 }
 
 void Client::loadWorldAtStartUp() {
-    std::lock_guard lock(stateMutex_);
+    const auto state = shared_.lock();
     const std::optional<bool> exists = worldFileExists(worldPath_, messageLog_, frameSeconds());
     // A world that does not load leaves the title screen with what the state
     // holds; only file-system errors are reported.
-    if (exists.value_or(false)) loadWorldFile(state_, worldPath_, messageLog_, frameSeconds());
+    if (exists.value_or(false)) loadWorldFile(*state, worldPath_, messageLog_, frameSeconds());
+    // The window may save at any time (N saves at once), so a world file
+    // that would not keep the world is told about now, not at the end.
+    worldFileWarnings_ = storage::saveWarnings(worldPath_);
+    for (const std::string& line : worldFileWarnings_) std::cerr << line << '\n';
+    std::cerr << std::flush;
 }
 
-bool Client::shutDown() {
-    bool saved = true;
-    {
-        std::lock_guard lock(stateMutex_);
-        if (state_.isGenerated()) {
-            saved = saveWorldFile(state_, worldPath_, messageLog_, frameSeconds());
-        }
-    }
+void Client::play() {
+    screen_.play();
+    for (const std::string& line : worldFileWarnings_) messageLog_.add(line, frameSeconds());
+    worldFileWarnings_.clear();
+    refreshWindow();
+}
+
+void Client::shutDown() {
     // Streams belong to SDL's audio subsystem: release them before it goes.
     sounds_.destroyAll();
     SDL_DestroyTexture(texture_);
@@ -201,17 +207,16 @@ bool Client::shutDown() {
     renderer_ = nullptr;
     window_ = nullptr;
     SDL_Quit();
-    return saved;
 }
 
-bool Client::saveWorldAndAnnounce() {
-    const bool saved = saveWorldFile(state_, worldPath_, messageLog_, frameSeconds());
+bool Client::saveWorldAndAnnounce(const game::GameState& state) {
+    const bool saved = saveWorldFile(state, worldPath_, messageLog_, frameSeconds());
     if (saved) messageLog_.add(kWorldSavedLine, frameSeconds());
     return saved;
 }
 
-bool Client::loadWorldAndAnnounce() {
-    const bool loaded = loadWorldFile(state_, worldPath_, messageLog_, frameSeconds());
+bool Client::loadWorldAndAnnounce(game::GameState& state) {
+    const bool loaded = loadWorldFile(state, worldPath_, messageLog_, frameSeconds());
     if (loaded) messageLog_.add(kWorldLoadedLine, frameSeconds());
     return loaded;
 }
@@ -221,15 +226,14 @@ bool Client::loadWorldAndAnnounce() {
 // replaced: the title screen stays and says why.
 void Client::startNewWorld() {
     {
-        std::lock_guard lock(stateMutex_);
+        const auto state = shared_.lock();
         if (keepPreviousWorld(worldPath_, messageLog_, frameSeconds()) == BackupResult::Failed) {
             return;
         }
-        state_.newWorld(newWorldSeed(seed_));
-        saveWorldAndAnnounce();
+        state->newWorld(newWorldSeed(seed_));
+        saveWorldAndAnnounce(*state);
     }
-    screen_.play();
-    refreshWindow();
+    play();
 }
 
 void Client::toggleLook() {
@@ -244,8 +248,8 @@ void Client::turnWheel(const SDL_MouseWheelEvent& wheel) {
     const float amount = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
     const int steps = wheelNotches_.add(amount);
     if (steps == 0) return;
-    std::lock_guard lock(stateMutex_);
-    state_.selectHotbarSlot(slotAfterWheel(state_.selectedHotbarSlot(), steps));
+    const auto state = shared_.lock();
+    state->selectHotbarSlot(slotAfterWheel(state->selectedHotbarSlot(), steps));
 }
 
 void Client::handleEvent(const SDL_Event& event) {
@@ -290,27 +294,15 @@ void Client::handleKey(SDL_Scancode key) {
             startNewWorld();
             return;
         case KeyAction::LoadWorld: {
-            bool loaded = false;
-            {
-                std::lock_guard lock(stateMutex_);
-                loaded = loadWorldAndAnnounce();
-            }
-            if (loaded) {
-                screen_.play();
-                refreshWindow();
-            }
+            const bool loaded = shared_.withLocked(
+                [this](game::GameState& state) { return loadWorldAndAnnounce(state); });
+            if (loaded) play();
             return;
         }
         case KeyAction::ContinueWorld: {
-            bool generated = false;
-            {
-                std::lock_guard lock(stateMutex_);
-                generated = state_.isGenerated();
-            }
-            if (generated) {
-                screen_.play();
-                refreshWindow();
-            }
+            const bool generated = shared_.withLocked(
+                [](const game::GameState& state) { return state.isGenerated(); });
+            if (generated) play();
             return;
         }
         case KeyAction::Resume:
@@ -321,30 +313,24 @@ void Client::handleKey(SDL_Scancode key) {
             screen_.toTitle();
             refreshWindow();
             return;
-        case KeyAction::SaveWorld: {
-            std::lock_guard lock(stateMutex_);
-            saveWorldAndAnnounce();
+        case KeyAction::SaveWorld:
+            saveWorldAndAnnounce(*shared_.lock());
             return;
-        }
         case KeyAction::SaveAndPause: {
             {
-                std::lock_guard lock(stateMutex_);
-                if (state_.isGenerated()) saveWorldAndAnnounce();
+                const auto state = shared_.lock();
+                if (state->isGenerated()) saveWorldAndAnnounce(*state);
             }
             screen_.pause();
             refreshWindow();
             return;
         }
-        case KeyAction::SelectSlot: {
-            std::lock_guard lock(stateMutex_);
-            state_.selectHotbarSlot(decision.slot);
+        case KeyAction::SelectSlot:
+            shared_.lock()->selectHotbarSlot(decision.slot);
             return;
-        }
-        case KeyAction::ReloadWorld: {
-            std::lock_guard lock(stateMutex_);
-            loadWorldAndAnnounce();
+        case KeyAction::ReloadWorld:
+            loadWorldAndAnnounce(*shared_.lock());
             return;
-        }
         case KeyAction::ToggleLook:
             toggleLook();
             return;
@@ -361,11 +347,9 @@ void Client::blockAction(Uint8 button) {
     const MouseButton which = button == SDL_BUTTON_LEFT    ? MouseButton::Left
                               : button == SDL_BUTTON_RIGHT ? MouseButton::Right
                                                            : MouseButton::Other;
-    std::optional<PreparedSound> sound;
-    {
-        std::lock_guard lock(stateMutex_);
-        sound = performBlockAction(state_, *soundPlayer_, which, yaw_, pitch_);
-    }
+    const std::optional<PreparedSound> sound = shared_.withLocked([&](game::GameState& state) {
+        return performBlockAction(state, *soundPlayer_, which, yaw_, pitch_);
+    });
     // Decoding and starting the sound is SDL work, done without the lock.
     if (audioAvailable_ && sound) sounds_.startSound(*sound);
 }
@@ -393,8 +377,8 @@ bool Client::gameFrame(std::uint64_t now, double dt, bool force) {
     {
         // Only the move, the ray and copying what the frame needs hold the
         // lock; scripts' requests run while the world is drawn below.
-        std::lock_guard lock(stateMutex_);
-        gameFrame_->update(state_,
+        const auto state = shared_.lock();
+        gameFrame_->update(*state,
                            {displacement, yaw_, pitch_, static_cast<double>(now) / 1000.0, look_},
                            messageLog_, forwardedChatCount_);
     }
@@ -425,11 +409,8 @@ void Client::drawOverlay() const {
 }
 
 bool Client::menuFrame(bool force) {
-    bool generated = false;
-    {
-        std::lock_guard lock(stateMutex_);
-        generated = state_.isGenerated();
-    }
+    const bool generated =
+        shared_.withLocked([](const game::GameState& state) { return state.isGenerated(); });
     if (!force && generated == drawnGenerated_) return false;
     drawnGenerated_ = generated;
     if (screen_.value() == ScreenState::Title) {

@@ -6,8 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "client/ClientAssetSource.h"
 #include "client/ClientConfig.h"
@@ -19,7 +20,7 @@
 #include "client/ScreenState.h"
 #include "client/Sound.h"
 #include "client/SoundStreams.h"
-#include "game/GameState.h"
+#include "game/SharedGameState.h"
 #include "render/Framebuffer.h"
 #include "render/Look.h"
 
@@ -29,38 +30,39 @@ namespace brix::client {
 inline constexpr int kExitSdlInitFailed = 20;
 inline constexpr int kExitWindowFailed = 21;
 inline constexpr int kExitTextureFailed = 22;
-// Exit code of run() when the world could not be saved as the window closed.
-inline constexpr int kExitWorldNotSaved = 4;
 
 // The window: title, game and pause screens over the shared game state.
 // Runs on the main thread; every access to the state or to the world file
-// holds stateMutex, and no SDL call is made while holding it, so API
-// requests run between frames.
+// holds the state's lock, and no SDL call is made while holding it, so API
+// requests run between frames. The save when the window closes is not made
+// here but by the owner of the run, once the API has stopped.
 class Client {
 public:
     static constexpr int kFrameWidth = 848;
     static constexpr int kFrameHeight = 480;
 
-    Client(game::GameState& state, std::mutex& stateMutex, ClientConfig config);
+    Client(game::SharedGameState& shared, ClientConfig config);
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
-    // The whole life of the window; returns the process exit code. A Client
-    // runs once.
+    // The whole life of the window; returns 0 when it was closed, else the
+    // code of the SDL set-up step that failed. A Client runs once.
     int run();
 
 private:
     bool startUp(int& failureCode);
     void setUpAssets();
     void loadWorldAtStartUp();
-    // Returns false when the final save failed (already reported).
-    bool shutDown();
+    void shutDown();
+    // Switches to the game screen; the first time, the start-up warnings
+    // about the world file go to the message log, where they are seen.
+    void play();
 
     // Saving and loading on the player's request, with a line in the log
     // on success; failures are reported by the world file functions. The
-    // caller holds stateMutex.
-    bool saveWorldAndAnnounce();
-    bool loadWorldAndAnnounce();
+    // state comes from the caller's guard.
+    bool saveWorldAndAnnounce(const game::GameState& state);
+    bool loadWorldAndAnnounce(game::GameState& state);
     void startNewWorld();
     void toggleLook();
     void turnWheel(const SDL_MouseWheelEvent& wheel);
@@ -84,8 +86,7 @@ private:
     // Seconds since SDL start-up of the frame being handled, for log lines.
     double frameSeconds() const { return static_cast<double>(frameTicks_) / 1000.0; }
 
-    game::GameState& state_;
-    std::mutex& stateMutex_;
+    game::SharedGameState& shared_;
     const std::filesystem::path worldPath_;
     const std::optional<std::uint32_t> seed_;
     const std::optional<std::filesystem::path> assetsPath_;
@@ -105,6 +106,8 @@ private:
     double yaw_ = 0.0;
     double pitch_ = -0.18;
     std::uint64_t forwardedChatCount_ = 0;
+    // Printed at start-up, shown in the log when the game is first entered.
+    std::vector<std::string> worldFileWarnings_;
     render::Look look_ = render::Look::Classic;
     WheelNotches wheelNotches_;
     bool running_ = false;

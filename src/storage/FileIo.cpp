@@ -215,6 +215,10 @@ AtomicFileWriter::~AtomicFileWriter() {
 
 StorageResult AtomicFileWriter::open(const fs::path& path) {
     discard();
+    // An empty path names no file at all (not the current directory).
+    if (path.empty())
+        return StorageResult::failure(StorageStep::CreateTemporary,
+                                      std::make_error_code(std::errc::no_such_file_or_directory));
     std::error_code error;
     const auto target = followLinks(path, error);
     if (!target) return StorageResult::failure(StorageStep::CreateTemporary, error);
@@ -299,6 +303,12 @@ StorageResult writeFileAtomically(const fs::path& path, const std::string& text)
     if (auto opened = writer.open(path); !opened) return opened;
     writer.stream().write(text.data(), static_cast<std::streamsize>(text.size()));
     return writer.commit();
+}
+
+StorageResult checkWritable(const fs::path& path) {
+    // Without a commit the writer removes its temporary file as it goes.
+    AtomicFileWriter writer;
+    return writer.open(path);
 }
 
 }  // namespace brix::storage

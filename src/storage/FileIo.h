@@ -116,4 +116,10 @@ bool isTemporaryNameOf(std::string_view fileName, const std::filesystem::path& t
 // Writes all bytes of text to path through an AtomicFileWriter.
 StorageResult writeFileAtomically(const std::filesystem::path& path, const std::string& text);
 
+// Whether a save to path could begin: creates the temporary file beside the
+// target as AtomicFileWriter::open does, and removes it again. Fails
+// (CreateTemporary, with the system's reason) where that save would, as in
+// a missing or read-only directory. Space for the content is not tried.
+StorageResult checkWritable(const std::filesystem::path& path);
+
 }  // namespace brix::storage

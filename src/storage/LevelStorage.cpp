@@ -56,6 +56,18 @@ StorageResult exists(const fs::path& path, bool& found) {
     return {};
 }
 
+// The format a save to path writes: an existing file keeps its own, a new
+// one gets the format its extension picks. None, with the reason in
+// failure, when an existing file cannot be read or is of neither format.
+LevelFormat formatForSave(const fs::path& path, StorageResult& failure) {
+    bool found = false;
+    if (auto checked = exists(path, found); !checked) {
+        failure = checked;
+        return LevelFormat::None;
+    }
+    return found ? detect(path, failure) : formatFromExtension(path);
+}
+
 }  // namespace
 
 LevelFormat detectLevelFormat(const fs::path& path) {
@@ -93,11 +105,8 @@ StorageResult loadLevel(game::GameState& state, const fs::path& path) {
 }
 
 StorageResult saveLevel(const game::GameState& state, const fs::path& path) {
-    bool found = false;
-    if (auto checked = exists(path, found); !checked) return checked;
     StorageResult failure;
-    const LevelFormat format = found ? detect(path, failure) : formatFromExtension(path);
-    switch (format) {
+    switch (formatForSave(path, failure)) {
         case LevelFormat::Legacy:
             return LegacyLevelStorage().save(state, path);
         case LevelFormat::Kite:
@@ -106,6 +115,17 @@ StorageResult saveLevel(const game::GameState& state, const fs::path& path) {
             break;  // an existing file of unknown content is never overwritten
     }
     return failure;
+}
+
+LevelFormat saveFormatOf(const fs::path& path) {
+    StorageResult ignored;
+    return formatForSave(path, ignored);
+}
+
+StorageResult checkSaveTarget(const fs::path& path) {
+    StorageResult failure;
+    if (formatForSave(path, failure) == LevelFormat::None) return failure;
+    return checkWritable(path);
 }
 
 }  // namespace brix::storage

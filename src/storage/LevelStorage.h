@@ -42,4 +42,12 @@ LevelFormat formatFromExtension(const std::filesystem::path& path);
 StorageResult loadLevel(game::GameState& state, const std::filesystem::path& path);
 StorageResult saveLevel(const game::GameState& state, const std::filesystem::path& path);
 
+// The format that saveLevel would write to path; None when it would refuse
+// (an existing file that cannot be read or is of neither format).
+LevelFormat saveFormatOf(const std::filesystem::path& path);
+// Whether saveLevel could save to path, found out the way it would go but
+// without writing a world: the format is told, and a temporary file is made
+// beside the target and removed again. The failed step and reason if not.
+StorageResult checkSaveTarget(const std::filesystem::path& path);
+
 }  // namespace brix::storage

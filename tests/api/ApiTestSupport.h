@@ -4,17 +4,17 @@
 
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "api/ApiServer.h"
 #include "api/CommandDispatcher.h"
 #include "api/Socket.h"
-#include "game/GameState.h"
+#include "game/SharedGameState.h"
 #include "support/LineClient.h"
 
 namespace brix::api::testing {
@@ -25,7 +25,7 @@ using LineClient = ::brix::testing::LineClient;
 class ServedState {
 public:
     explicit ServedState(ServerOptions options = {}) : server_(0, options) {
-        started_ = server_.start(makeCommandHandler(state_, mutex_));
+        started_ = server_.start(makeCommandHandler(shared_));
     }
 
     bool started() const { return started_; }
@@ -34,17 +34,14 @@ public:
 
     template <typename Fn>
     auto withState(Fn&& fn) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return fn(state_);
+        return shared_.withLocked(std::forward<Fn>(fn));
     }
 
     // For tests that must keep the server waiting on the lock.
-    std::unique_lock<std::mutex> lockState() { return std::unique_lock<std::mutex>(mutex_); }
-    game::GameState& stateUnlocked() { return state_; }
+    game::SharedGameState::Guard lockState() { return shared_.lock(); }
 
 private:
-    game::GameState state_;
-    std::mutex mutex_;
+    game::SharedGameState shared_;
     ApiServer server_;  // destroyed first: stops before the state goes
     bool started_ = false;
 };

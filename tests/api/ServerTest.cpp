@@ -5,6 +5,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,8 +196,7 @@ TEST(ApiServer, PortZeroBindsAPortTheSystemChose) {
 }
 
 TEST(ApiServer, StartFailsWithoutHoldingAnything) {
-    GameState state;
-    std::mutex mutex;
+    game::SharedGameState shared;
 
     // A port another socket listens on cannot be bound.
     const net::SocketHandle other = net::openTcpSocket();
@@ -206,7 +206,7 @@ TEST(ApiServer, StartFailsWithoutHoldingAnything) {
     const auto busyPort = net::boundPort(other);
     ASSERT_TRUE(busyPort.has_value());
     ApiServer blocked(*busyPort);
-    EXPECT_FALSE(blocked.start(makeCommandHandler(state, mutex)));
+    EXPECT_FALSE(blocked.start(makeCommandHandler(shared)));
     blocked.stop();
     net::closeSocket(other);
 
@@ -214,8 +214,8 @@ TEST(ApiServer, StartFailsWithoutHoldingAnything) {
     EXPECT_FALSE(noHandler.start(CommandHandler{}));
 
     ApiServer twice(0);
-    ASSERT_TRUE(twice.start(makeCommandHandler(state, mutex)));
-    EXPECT_FALSE(twice.start(makeCommandHandler(state, mutex)));
+    ASSERT_TRUE(twice.start(makeCommandHandler(shared)));
+    EXPECT_FALSE(twice.start(makeCommandHandler(shared)));
     LineClient client(twice.actualPort());
     EXPECT_EQ(exchange(client, "world.getPlayerIds()\n", 1), std::vector<std::string>{"0"});
 }
@@ -227,10 +227,9 @@ TEST(ApiServer, StopReturnsWhateverTheClientsDo) {
     enum class Client { None, Idle, NeverReads };
     for (const Client kind : {Client::None, Client::Idle, Client::NeverReads}) {
         SCOPED_TRACE(static_cast<int>(kind));
-        GameState state;
-        std::mutex mutex;
+        game::SharedGameState shared;
         ApiServer server(0);
-        ASSERT_TRUE(server.start(makeCommandHandler(state, mutex)));
+        ASSERT_TRUE(server.start(makeCommandHandler(shared)));
         std::optional<LineClient> client;
         if (kind != Client::None) {
             client.emplace(server.actualPort());
@@ -300,14 +299,14 @@ TEST(ApiServer, PeerThatVanishesDuringRepliesEndsOnlyItsConnection) {
         // A reply of several MiB cannot leave in one send. The client has
         // closed before it is built (the test holds the state lock), so its
         // first bytes draw a reset and the next send hits a dead peer.
-        std::unique_lock<std::mutex> hold = served.lockState();
-        for (int i = 0; i < 300000; ++i) served.stateUnlocked().addBlockHit({i, 1, 2, 1, 0});
+        std::optional<game::SharedGameState::Guard> hold = served.lockState();
+        for (int i = 0; i < 300000; ++i) (*hold)->addBlockHit({i, 1, 2, 1, 0});
         {
             LineClient client(served.port());
             ASSERT_TRUE(client.send("events.block.hits()\n"));
         }
         std::this_thread::sleep_for(50ms);
-        hold.unlock();
+        hold.reset();
     }
     // The server builds both multi-MiB replies before it takes this
     // connection; a sanitizer build on a busy machine needs a while for that.

@@ -112,14 +112,15 @@ TEST(ApiServing, BindAddressLimitsWhereScriptsCanConnectFrom) {
 }
 
 // An address that is not this machine's cannot be listened on: the start-up
-// message, then the system's reason.
+// message, then the step that failed and the system's reason.
 TEST(ApiServing, BindAddressOfAnotherMachineEndsTheRunWithCodeOne) {
     TempDir dir;
     // 192.0.2.0/24 is reserved for documentation and never a local address.
     RunningProgram program({"--headless", "--port", "0", "--bind", "192.0.2.1"}, dir.path());
     EXPECT_EQ(program.waitForExit(), 1);
     EXPECT_EQ(program.standardError(),
-              "Failed to start BRIX API server on port 0.\nCannot assign requested address\n");
+              "Failed to start BRIX API server on port 0.\n"
+              "Reason: bind: Cannot assign requested address\n");
     EXPECT_EQ(program.standardOutput(), "");
 }
 

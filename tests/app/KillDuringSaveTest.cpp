@@ -118,8 +118,11 @@ TEST_F(KillDuringSave, WorldFileIsAlwaysWholeAndTemporariesDoNotPileUp) {
         bool temporary;     // whether this save's temporary file exists
         bool complete;      // whether it holds all new bytes
     };
+    // The program makes and removes one temporary file at start-up, to learn
+    // that the world can be saved; the save's own is the second.
+    const std::string create = "create:2";
     const std::vector<Step> steps = {
-        {"create", "old", false, false},
+        {create, "old", false, false},
         {"write:1", "old", true, false},
         {"write:" + std::to_string(middleWrite), "old", true, false},
         {"flush", "old", true, true},
@@ -139,14 +142,14 @@ TEST_F(KillDuringSave, WorldFileIsAlwaysWholeAndTemporariesDoNotPileUp) {
 
         EXPECT_EQ(whichWorld(), step.world);
         const auto left = temporaries(dir_.path());
-        if (step.stopAt != "create" && step.world == "old") {
+        if (step.stopAt != create && step.world == "old") {
             // The save removed what killed saves left before making its own.
             ASSERT_EQ(left.size(), 1u) << "left before: " << leftBefore;
             EXPECT_EQ(left[0] == size, step.complete) << left[0];
             if (step.stopAt == "write:1") {
                 EXPECT_EQ(left[0], 0u);
             }
-        } else if (step.stopAt == "create") {
+        } else if (step.stopAt == create) {
             EXPECT_TRUE(left.empty()) << "left before: " << leftBefore;
         } else {
             EXPECT_TRUE(left.empty());

@@ -65,7 +65,11 @@ TEST(ProgramStorage, FileSystemErrorAtTheShutdownSaveIsReported) {
     fs::create_symlink("loop", dir.path() / "loop");
     program.sendSignal(SIGTERM);
     EXPECT_EQ(program.waitForExit(), 4);
-    EXPECT_EQ(program.standardError(), "Could not save world: " + world.string() +
+    // At start-up the directory is missing: the user hears it at once.
+    EXPECT_EQ(program.standardError(), "Warning: the world cannot be saved to " + world.string() +
+                                           "\nReason: create temporary: No such file or directory\n"
+                                           "Could not save world: " +
+                                           world.string() +
                                            "\nReason: open: Too many levels of symbolic links\n");
 }
 

@@ -27,6 +27,8 @@ std::string usageText() {
            "  --headless            Run API/world runtime without a window\n"
            "  --world <path>        World save path (default: world.brixworld; .dat uses Kite "
            "level.dat metadata)\n"
+           "                        (a .dat world keeps no block changes: use .brixworld for "
+           "those)\n"
            "  --seed <0-4294967295> Seed used when creating a new world\n"
            "  --assets <path>       Local Brixland Kite asset directory (never downloaded)\n"
            "  --view-distance <0-8> Chunk columns drawn around the player (default: 1)\n"
@@ -183,10 +185,10 @@ TEST(Program, PortValuesAtTheEndsOfTheRangeAreAccepted) {
             EXPECT_EQ(program.waitForExit(), 0);
         } else {
             EXPECT_EQ(program.waitForExit(), 1);
-            // The message, then the system's reason (such as "Permission
-            // denied" for a low port) on a line of its own.
+            // The message, then the step and the system's reason (such as
+            // "bind: Permission denied" for a low port) on a line of its own.
             const std::string message =
-                "Failed to start BRIX API server on port " + std::to_string(port) + ".\n";
+                "Failed to start BRIX API server on port " + std::to_string(port) + ".\nReason: ";
             const std::string err = program.standardError();
             EXPECT_EQ(err.substr(0, message.size()), message);
             EXPECT_GT(err.size(), message.size() + 1);
@@ -204,9 +206,10 @@ TEST(Program, BusyPortEndsTheRunWithCodeOne) {
     TempDir dir;
     RunningProgram program({"--headless", "--port", std::to_string(*busy)}, dir.path());
     EXPECT_EQ(program.waitForExit(), 1);
-    // The system's reason follows on the next line.
+    // The step and the system's reason follow on the next line.
     EXPECT_EQ(program.standardError(), "Failed to start BRIX API server on port " +
-                                           std::to_string(*busy) + ".\nAddress already in use\n");
+                                           std::to_string(*busy) +
+                                           ".\nReason: bind: Address already in use\n");
     EXPECT_EQ(program.standardOutput(), "");
     api::net::closeSocket(other);
 }
@@ -320,9 +323,12 @@ TEST(Program, FailedShutdownSaveIsReportedWithCodeFour) {
     ASSERT_TRUE(program.waitForListeningPort().has_value()) << program.standardError();
     program.sendSignal(SIGTERM);
     EXPECT_EQ(program.waitForExit(), 4);
+    // Said at start-up already, and again when the save fails.
     EXPECT_EQ(program.standardError(),
-              "Could not save world: " + world +
-                  "\nReason: create temporary: No such file or directory\n");
+              "Warning: the world cannot be saved to " + world +
+                  "\nReason: create temporary: No such file or directory\n"
+                  "Could not save world: " +
+                  world + "\nReason: create temporary: No such file or directory\n");
 }
 
 #ifdef BRIX_HEADLESS_ONLY

@@ -6,7 +6,8 @@
  * call on.
  *
  * BRIX_STOP_AT names the moment:
- *   create    before the temporary file is created
+ *   create:N  before the N-th temporary file is created (the program makes
+ *             one at start-up to learn that the world can be saved)
  *   write:N   before the N-th write into the temporary file
  *   flush     before the temporary file is synced to the disk
  *   rename    before it is renamed over the world file
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 static int temporaryFd = -1;
+static long creations = 0;
 static long writes = 0;
 static int renamed = 0;
 
@@ -51,7 +53,11 @@ static void* next(const char* name) {
 static int openTemporaryAware(const char* name, const char* path, int flags, mode_t mode) {
     int (*real)(const char*, int, ...) = (int (*)(const char*, int, ...))next(name);
     const int creating = (flags & O_CREAT) && (flags & O_EXCL) && isTemporary(path);
-    if (creating && stopsAt("create")) stopHere();
+    if (creating) {
+        ++creations;
+        const char* at = stopAt();
+        if (strncmp(at, "create:", 7) == 0 && atol(at + 7) == creations) stopHere();
+    }
     const int fd = real(path, flags, mode);
     if (creating && fd >= 0) {
         temporaryFd = fd;
