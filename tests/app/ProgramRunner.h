@@ -10,19 +10,24 @@
 #include <sys/types.h>
 #endif
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <source_location>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/ReadFile.h"
 #include "support/TempDir.h"
 
 #ifndef _WIN32
@@ -60,11 +65,21 @@ inline void setEnvironment(const char* name, const std::optional<std::string>& v
 
 using TempDir = ::brix::testing::TempDir;
 
-inline std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+using ::brix::testing::readFile;
+
+// Every test that runs the program needs it running. A start that fails
+// fails the test at the line that asked for the program, with the reason,
+// and ends the test there: what it would look at next (an empty output, a
+// port that never comes) says nothing about why.
+inline void requireStarted(const std::string& failure, const std::source_location& where) {
+    if (failure.empty()) return;
+    const std::string message = "Could not start " + kProgram.string() + ": " + failure;
+    const int line = static_cast<int>(where.line());
+    [&] { GTEST_FAIL_AT(where.file_name(), line) << message; }();
+    // Already reported: the test ends on this exception without a second
+    // message.
+    throw ::testing::AssertionException(::testing::TestPartResult(
+        ::testing::TestPartResult::kFatalFailure, where.file_name(), line, message.c_str()));
 }
 
 // Waits until the program's standard output names its API port and returns
@@ -125,9 +140,11 @@ inline void appendQuoted(std::wstring& line, const std::wstring& arg) {
 class RunningProgram {
 public:
     // extraEnvironment: "NAME=value" entries added to (or replacing those
-    // of) this process's environment. Arguments are UTF-8.
+    // of) this process's environment. Arguments are UTF-8. A start that
+    // fails fails the test (see requireStarted).
     RunningProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
-                   const std::vector<std::string>& extraEnvironment = {})
+                   const std::vector<std::string>& extraEnvironment = {},
+                   const std::source_location& where = std::source_location::current())
         : outPath_(workDir / "stdout.txt"), errPath_(workDir / "stderr.txt") {
         std::wstring commandLine;
         appendQuoted(commandLine, kProgram.wstring());
@@ -158,17 +175,15 @@ public:
         for (const auto& extra : extras) block.append(extra).push_back(L'\0');
         block.push_back(L'\0');
 
-        // A start that fails is tried again, and its reason printed when
-        // every try fails: under Wine a program test once saw a run that
-        // never began, with nothing to tell why.
+        // A start that fails is tried again: under Wine a program test once
+        // saw a run that never began. The reason of the last try fails the
+        // test when every try fails.
         std::string failure;
         for (int attempt = 0; attempt < 3 && process_ == nullptr; ++attempt) {
             if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
             failure = start(commandLine, block, workDir);
         }
-        if (process_ == nullptr) {
-            std::cerr << "Could not start " << kProgram.string() << ": " << failure << '\n';
-        }
+        requireStarted(failure, where);
     }
 
     ~RunningProgram() {
@@ -183,7 +198,6 @@ public:
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
 
-    bool spawned() const { return process_ != nullptr; }
     DWORD pid() const { return pid_; }
 
     // The exit code; nothing on timeout.
@@ -192,13 +206,19 @@ public:
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(timeout);
             const DWORD waited = ::WaitForSingleObject(process_, static_cast<DWORD>(ms.count()));
             if (waited == WAIT_FAILED) {
-                std::cerr << "Waiting for the program failed with error " << ::GetLastError()
-                          << '\n';
+                ADD_FAILURE() << "Waiting for the program failed with error " << ::GetLastError();
             }
             if (waited != WAIT_OBJECT_0) return std::nullopt;
             DWORD code = 0;
             ::GetExitCodeProcess(process_, &code);
             exitStatus_ = static_cast<int>(code);
+            // The system's own error statuses: the program crashed, or never
+            // ran because a DLL it needs could not be loaded (0xC0000135).
+            if (code >= 0xC0000000u) {
+                char status[16];
+                std::snprintf(status, sizeof status, "0x%08lX", static_cast<unsigned long>(code));
+                ADD_FAILURE() << "The program ended with the system error status " << status;
+            }
         }
         return exitStatus_;
     }
@@ -243,7 +263,7 @@ public:
                             : "the helper did not end within 30 s";
             if (!ended || code != 3) break;
         }
-        std::cerr << "Could not raise Ctrl+C for the program: " << failure << '\n';
+        ADD_FAILURE() << "Could not raise Ctrl+C for the program: " << failure;
     }
 
     // The C runtime writes a console program's line ends as CR LF; the
@@ -320,25 +340,33 @@ private:
 class RunningProgram {
 public:
     // extraEnvironment: "NAME=value" entries added to (or replacing those
-    // of) this process's environment.
+    // of) this process's environment. A start that fails fails the test
+    // (see requireStarted).
     RunningProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
-                   const std::vector<std::string>& extraEnvironment = {})
-        : outPath_(workDir / "stdout.txt"),
-          errPath_(workDir / "stderr.txt"),
-          child_(programArgv(args), ::brix::testing::environmentWith(extraEnvironment), workDir,
-                 errPath_, outPath_) {}
+                   const std::vector<std::string>& extraEnvironment = {},
+                   const std::source_location& where = std::source_location::current())
+        : outPath_(workDir / "stdout.txt"), errPath_(workDir / "stderr.txt") {
+        std::string failure;
+        try {
+            child_.emplace(programArgv(args), ::brix::testing::environmentWith(extraEnvironment),
+                           workDir, errPath_, outPath_);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        requireStarted(failure, where);
+    }
 
-    pid_t pid() const { return child_.pid(); }
+    pid_t pid() const { return child_->pid(); }
 
     // The exit code, or 128 + the signal that ended it; nothing on timeout.
     std::optional<int> waitForExit(std::chrono::seconds timeout = std::chrono::seconds(120)) {
-        return child_.waitForExit(timeout);
+        return child_->waitForExit(timeout);
     }
 
     // Waits until the program is stopped by a signal (true) or has ended
     // (false); false also on timeout.
     bool waitForStop(std::chrono::seconds timeout = std::chrono::seconds(120)) {
-        return child_.waitForStop(timeout);
+        return child_->waitForStop(timeout);
     }
 
     // The port of the listening line, once standard output holds it.
@@ -346,9 +374,9 @@ public:
         std::chrono::seconds timeout = std::chrono::seconds(120)) {
         return waitForListeningPortOf(*this, timeout);
     }
-    bool hasEnded() { return child_.ended(); }
+    bool hasEnded() { return child_->ended(); }
 
-    void sendSignal(int signal) const { child_.sendSignal(signal); }
+    void sendSignal(int signal) const { child_->sendSignal(signal); }
 
     std::string standardOutput() const { return readFile(outPath_); }
     std::string standardError() const { return readFile(errPath_); }
@@ -362,7 +390,8 @@ private:
 
     std::filesystem::path outPath_;
     std::filesystem::path errPath_;
-    ::brix::testing::ChildProcess child_;
+    // Always there once the constructor has returned.
+    std::optional< ::brix::testing::ChildProcess> child_;
 };
 
 #endif  // _WIN32

@@ -33,7 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using brix::testing::ChildProcess;
-using brix::testing::environmentWith;
 using brix::testing::LineClient;
 using brix::testing::runCommand;
 
@@ -70,61 +69,29 @@ protected:
         // 0.25 s of a constant tone: its level in the output shows the gain.
         brix::testing::writeFile(tmp / "assets" / "sounds" / "block" / "break.wav",
                                  brix::testing::makeWav(2000, 8000, kAmplitude));
-        fs::create_directories(tmp / "home");
     }
 
     // Starts the program, connects to its API and creates a new world from
     // the title screen. Fails the test (and returns false) when a step does
     // not happen in time.
     bool startPlaying() {
-        if (!display.ready()) {
-            ADD_FAILURE() << "Xvfb did not start";
-            return false;
-        }
-        // Xvfb has no GPU: SDL's software renderer, and Mesa's GL libraries
-        // kept out of the process. The disk audio driver writes what the
-        // device plays to a file.
-        game = std::make_unique<ChildProcess>(
-            std::vector<std::string>{BRIX_PROGRAM_PATH, "--port", "0", "--world",
-                                     (tmp / "world.brixworld").string(), "--seed", "7", "--assets",
-                                     (tmp / "assets").string()},
-            environmentWith({"DISPLAY=" + display.name(), "HOME=" + (tmp / "home").string(),
-                             "BRIX_ASSETS=", "SDL_VIDEO_DRIVER=x11", "SDL_RENDER_DRIVER=software",
-                             "SDL_OPENGL_LIBRARY=/nonexistent/libGL.so.1", "SDL_AUDIO_DRIVER=disk",
-                             "SDL_AUDIO_DISK_OUTPUT_FILE=" + audioFile().string()}),
-            tmp.path(), tmp / "stderr.txt");
-        const auto line = game->readLineStartingWith("BRIX API listening on port ", 120s);
-        if (!line) {
-            ADD_FAILURE() << "no listening line";
-            return false;
-        }
-        apiClient =
-            std::make_unique<LineClient>(static_cast<std::uint16_t>(std::stoi(line->substr(27))));
+        // The disk audio driver writes what the device plays to a file.
+        auto started = brix::testing::startInAWindow(
+            display,
+            {"--port", "0", "--world", (tmp / "world.brixworld").string(), "--seed", "7",
+             "--assets", (tmp / "assets").string()},
+            tmp.path(), tmp / "stderr.txt",
+            {"SDL_AUDIO_DRIVER=disk", "SDL_AUDIO_DISK_OUTPUT_FILE=" + audioFile().string()}, 400,
+            240);
+        if (!started) return false;
+        game = std::move(started->process);
+        windowId = started->window;
+        apiClient = std::make_unique<LineClient>(started->port);
         if (!apiClient->connected()) {
             ADD_FAILURE() << "no API connection";
             return false;
         }
-        // Without a window manager the keyboard goes to the window under the pointer.
-        if (!waitFor([&] {
-                return display.xdotool(
-                           {"search", "--onlyvisible", "--name", "^Brixland - Kite edition"},
-                           &windowId) &&
-                       !windowId.empty();
-            })) {
-            ADD_FAILURE() << "no window";
-            return false;
-        }
-        windowId = windowId.substr(0, windowId.find('\n'));
-        if (!display.xdotool({"mousemove", "--window", windowId, "400", "240"}) ||
-            !display.xdotool({"key", "n"}) || !waitFor([&] {
-                std::string title;
-                return display.xdotool({"getwindowname", windowId}, &title) &&
-                       title.find("LMB break") != std::string::npos;
-            })) {
-            ADD_FAILURE() << "the game did not start";
-            return false;
-        }
-        return true;
+        return brix::testing::newWorldFromTitle(display, windowId);
     }
 
     // Escape pauses (and saves), T goes to the title, Escape quits.
@@ -179,9 +146,17 @@ TEST_F(PlayingInTheWindowTest, ClicksBreakAndPlaceBlocksAndABreakIsHeard) {
     })) << "no block was placed straight ahead";
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_EQ(api.ask("events.block.hits()"), "") << "a right click records no hit";
-    // There is no place sound in the asset tree, so nothing has sounded yet.
-    std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(soundingSamples(audioFile()).empty());
+    // There is no place sound in the asset tree, so nothing sounds. A sound
+    // opens the audio device as it starts, in the click's handling, and the
+    // disk driver makes its file as the device opens. Once a frame has run
+    // after the click (the next frame puts a player beyond the world's edge
+    // back inside it) no file means that no sound started.
+    api.sendLine("player.setPos(0.5,8,1e300)");
+    ASSERT_TRUE(waitFor([&] { return std::abs(playerPos()[2] - (255.7 - 128)) < 1e-9; }, 60s))
+        << "no frame put the player back: z " << playerPos()[2];
+    api.sendLine("player.setPos(0.5,8,0.5)");
+    EXPECT_FALSE(fs::exists(audioFile()))
+        << soundingSamples(audioFile()).size() << " samples sounding";
 
     // Left click breaks the placed block, the first one on the ray now.
     ASSERT_TRUE(display.xdotool({"click", "1"}));
@@ -210,16 +185,32 @@ TEST_F(PlayingInTheWindowTest, ClicksBreakAndPlaceBlocksAndABreakIsHeard) {
     // Holding W flies along the view until the wall stops the body's front
     // face at the wall: feet at z 4 - 0.3. Frames of a sanitizer build are
     // slow and each moves at most 0.05 s worth, so wait for the position.
+    // Then D as well: the player slides along the wall, which shows frames
+    // going on with W held against it, and stays at the wall all the while.
     api.sendLine("player.setPos(0.5,8,2.5)");
     ASSERT_TRUE(display.xdotool({"keydown", "w"}));
     const bool reachedWall = waitFor([&] { return playerPos()[2] >= 3.7 - 1e-9; }, 60s);
-    std::this_thread::sleep_for(2s);  // more frames pressing against the wall
+    bool slid = false;
+    double deepest = 0;
+    if (reachedWall) {
+        ASSERT_TRUE(display.xdotool({"keydown", "d"}));
+        slid = waitFor(
+            [&] {
+                const auto p = playerPos();
+                deepest = std::max(deepest, p[2]);
+                return std::abs(p[0] - 0.5) >= 0.5;
+            },
+            60s);
+        ASSERT_TRUE(display.xdotool({"keyup", "d"}));
+    }
     ASSERT_TRUE(display.xdotool({"keyup", "w"}));
     ASSERT_TRUE(reachedWall) << "the player did not reach the wall";
+    ASSERT_TRUE(slid) << "the player did not slide along the wall: x " << playerPos()[0];
     const auto [x, y, z] = playerPos();
-    EXPECT_NEAR(x, 0.5, 1e-9);
+    (void)x;
     EXPECT_NEAR(y, 8.0, 1e-9);
     EXPECT_NEAR(z, 3.7, 1e-9);
+    EXPECT_NEAR(deepest, 3.7, 1e-9) << "pressed into the wall while sliding";
 
     quit();
 }

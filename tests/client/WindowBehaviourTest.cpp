@@ -22,6 +22,7 @@
 #include "storage/LevelStorage.h"
 #include "support/ChildProcess.h"
 #include "support/LineClient.h"
+#include "support/ReadFile.h"
 #include "support/TempDir.h"
 
 // Built only together with the program it runs.
@@ -32,21 +33,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using brix::testing::ChildProcess;
-using brix::testing::environmentWith;
 using brix::testing::LineClient;
+using brix::testing::readFile;
 using brix::testing::Rgb;
 using brix::testing::runCommand;
 using brix::testing::Screenshot;
 
 constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kBlack{0, 0, 0};
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 Rgb rgbOf(const brix::render::Rgb& c) {
     return {c.r, c.g, c.b};
@@ -107,57 +101,29 @@ protected:
         fs::create_directories(tmp_ / "home");
     }
 
-    // Starts the program on the title screen, with its API connected.
-    void startGame(const std::vector<std::string>& extraArgs = {}) {
-        std::vector<std::string> argv{BRIX_PROGRAM_PATH, "--port", "0", "--world",
-                                      world().string()};
-        argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
-        // Xvfb has no GPU: SDL's software renderer, and Mesa kept out.
-        game_ = std::make_unique<ChildProcess>(
-            argv,
-            environmentWith({"DISPLAY=" + display_.name(), "HOME=" + (tmp_ / "home").string(),
-                             "BRIX_ASSETS=", "SDL_VIDEO_DRIVER=x11", "SDL_AUDIO_DRIVER=dummy",
-                             "SDL_RENDER_DRIVER=software",
-                             "SDL_OPENGL_LIBRARY=/nonexistent/libGL.so.1"}),
-            tmp_.path(), tmp_ / "stderr.txt");
-        const auto line = game_->readLineStartingWith("BRIX API listening on port ", 120s);
-        ASSERT_TRUE(line.has_value()) << "no listening line; stderr:\n" << stderrText();
-        api_ =
-            std::make_unique<LineClient>(static_cast<std::uint16_t>(std::stoi(line->substr(27))));
-        ASSERT_TRUE(api_->connected());
-        ASSERT_TRUE(waitFor([&] {
-            std::string found;
-            if (!display_.xdotool({"search", "--onlyvisible", "--name", "^Brixland - Kite edition"},
-                                  &found)) {
-                return false;
-            }
-            window_ = found.substr(0, found.find('\n'));
-            return !window_.empty();
-        })) << "no window; stderr:\n"
-            << stderrText();
-        // The keyboard goes to the window under the pointer.
-        ASSERT_TRUE(display_.xdotool({"mousemove", "--window", window_, "100", "100"}));
+    // Starts the program on the title screen, with its API connected; false
+    // (and the test failed with the reason) when it did not come up.
+    [[nodiscard]] bool startGame(const std::vector<std::string>& extraArgs = {}) {
+        std::vector<std::string> args{"--port", "0", "--world", world().string()};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+        auto started =
+            brix::testing::startInAWindow(display_, args, tmp_.path(), tmp_ / "stderr.txt");
+        if (!started) return false;
+        game_ = std::move(started->process);
+        window_ = started->window;
+        api_ = std::make_unique<LineClient>(started->port);
+        if (!api_->connected()) ADD_FAILURE() << "no connection to the API";
+        return api_->connected();
     }
 
     // N on the title screen, then waits for the game.
-    void newWorld() {
-        ASSERT_TRUE(display_.xdotool({"key", "n"}));
-        ASSERT_TRUE(waitFor([&] {
-            std::string title;
-            return display_.xdotool({"getwindowname", window_}, &title) &&
-                   title.find("LMB break") != std::string::npos;
-        })) << "the game did not start; stderr:\n"
-            << stderrText();
+    [[nodiscard]] bool newWorld() const {
+        return brix::testing::newWorldFromTitle(display_, window_);
     }
 
     template <typename Predicate>
     static bool waitFor(Predicate done, std::chrono::milliseconds timeout = 60s) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(100ms);
-        }
-        return true;
+        return brix::testing::waitUntil(done, timeout);
     }
 
     std::optional<Screenshot> screenshot() const {
@@ -198,8 +164,8 @@ protected:
 };
 
 TEST_F(WindowBehaviour, AResizedWindowKeepsTheCrosshairOnTheOutlinedBlock) {
-    startGame({"--seed", "42"});
-    newWorld();
+    ASSERT_TRUE(startGame({"--seed", "42"}));
+    ASSERT_TRUE(newWorld());
     // A stone wall 3.5 blocks ahead of the eyes; the client looks along +z,
     // slightly down, at the middle of block (0, 8, 4): the outline's edges
     // are half a block away from the crosshair on every side.
@@ -270,8 +236,8 @@ TEST_F(WindowBehaviour, StopSignalsSaveTheWorldAndEndTheProgram) {
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
         fs::remove(world());
-        startGame({"--seed", "42"});
-        newWorld();
+        ASSERT_TRUE(startGame({"--seed", "42"}));
+        ASSERT_TRUE(newWorld());
         // A change made after N's save: only the shutdown save can keep it.
         api_->sendLine("world.setBlock(1,30,2,41)");
         ASSERT_EQ(api_->ask("world.getBlock(1,30,2)"), "41");
@@ -285,8 +251,8 @@ TEST_F(WindowBehaviour, StopSignalsSaveTheWorldAndEndTheProgram) {
 }
 
 TEST_F(WindowBehaviour, AFinalSaveThatFailsIsReportedWithCodeFour) {
-    startGame({"--seed", "42"});
-    newWorld();
+    ASSERT_TRUE(startGame({"--seed", "42"}));
+    ASSERT_TRUE(newWorld());
     // A file of no known format where the world was: saving refuses to
     // replace what it does not understand.
     tmp_.write("world.brixworld", "not a world any more");
@@ -308,8 +274,8 @@ TEST_F(WindowBehaviour, NewWorldKeepsThePreviousFileAndTheLogConfirmsEachStep) {
         ASSERT_TRUE(brix::storage::saveLevel(earlier, world()));
     }
     const std::string earlierFile = readFile(world());
-    startGame({"--seed", "42", "--look", "clear"});
-    newWorld();
+    ASSERT_TRUE(startGame({"--seed", "42", "--look", "clear"}));
+    ASSERT_TRUE(newWorld());
     const fs::path backup = tmp_ / "world.brixworld.bak";
     EXPECT_EQ(readFile(backup), earlierFile);
     EXPECT_NE(readFile(world()), earlierFile);
@@ -362,13 +328,16 @@ TEST_F(WindowBehaviour, NewWorldKeepsThePreviousFileAndTheLogConfirmsEachStep) {
 }
 
 TEST_F(WindowBehaviour, LongChatLinesWrapAboveTheHotbar) {
-    startGame({"--seed", "42"});
-    newWorld();
+    ASSERT_TRUE(startGame({"--seed", "42"}));
+    ASSERT_TRUE(newWorld());
     clearView();
-    // Let N's two lines age out of the ten-second window first.
-    std::this_thread::sleep_for(11s);
-    api_->sendLine("chat.post(" + std::string(150, 'w') + " " + std::string(100, 'v') + ")");
+    // N's two lines age out of the log's ten seconds first: until then the
+    // rows counted below would hold them too.
     Screenshot shot;
+    ASSERT_TRUE(waitForScreen(
+        848, 480, [](const Screenshot& s) { return rowLengths(s).empty(); }, shot))
+        << "rows " << describe(rowLengths(shot));
+    api_->sendLine("chat.post(" + std::string(150, 'w') + " " + std::string(100, 'v') + ")");
     EXPECT_TRUE(waitForScreen(
         848, 480,
         [&](const Screenshot& s) {

@@ -13,6 +13,7 @@
 
 #include "client/WindowTestSupport.h"
 #include "support/LineClient.h"
+#include "support/ReadFile.h"
 
 // Built only together with the brixland program, which these tests run.
 #ifdef BRIX_PROGRAM_PATH
@@ -22,8 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using brix::testing::ChildProcess;
-using brix::testing::environmentWith;
 using brix::testing::LineClient;
+using brix::testing::readFile;
 using brix::testing::Rgb;
 using brix::testing::runCommand;
 using brix::testing::Screenshot;
@@ -41,13 +42,6 @@ constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kSky{105, 171, 230};
 constexpr Rgb kHotbar{20, 20, 20};
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 int countOccurrences(const std::string& text, const std::string& needle) {
     int n = 0;
     for (std::size_t at = text.find(needle); at != std::string::npos;
@@ -64,56 +58,21 @@ protected:
         fs::create_directories(tmp_ / "home");
     }
 
-    // The program sees only the virtual display and no asset tree. Xvfb has
-    // no GPU, so the window uses SDL's software renderer; keeping Mesa's GL
-    // libraries out of the process also keeps LeakSanitizer from reporting
-    // their thread-local storage after SDL unloads them.
-    std::vector<std::string> gameEnvironment(const std::vector<std::string>& extra = {}) const {
-        std::vector<std::string> overrides{"DISPLAY=" + display_.name(),
-                                           "HOME=" + (tmp_ / "home").string(),
-                                           "BRIX_ASSETS=",
-                                           "SDL_VIDEO_DRIVER=x11",
-                                           "SDL_AUDIO_DRIVER=dummy",
-                                           "SDL_RENDER_DRIVER=software",
-                                           "SDL_OPENGL_LIBRARY=/nonexistent/libGL.so.1"};
-        overrides.insert(overrides.end(), extra.begin(), extra.end());
-        return environmentWith(overrides);
+    // Starts the program on the world; false (and the test failed with the
+    // reason) when it did not come up.
+    [[nodiscard]] bool startGame(const fs::path& world,
+                                 const std::vector<std::string>& extraArgs = {}) {
+        std::vector<std::string> args{"--port", "0", "--world", world.string()};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+        auto started = brix::testing::startInAWindow(display_, args, tmp_.path(), stderrPath());
+        if (!started) return false;
+        game_ = std::move(started->process);
+        port_ = started->port;
+        window_ = started->window;
+        return true;
     }
 
-    void startGame(const fs::path& world, const std::vector<std::string>& extraArgs = {}) {
-        std::vector<std::string> argv{BRIX_PROGRAM_PATH, "--port", "0", "--world", world.string()};
-        argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
-        game_ = std::make_unique<ChildProcess>(argv, gameEnvironment(), tmp_.path(), stderrPath());
-        const auto line = game_->readLineStartingWith("BRIX API listening on port ", 120s);
-        ASSERT_TRUE(line.has_value()) << "no listening line; stderr:\n" << stderrText();
-        port_ = static_cast<std::uint16_t>(std::stoi(line->substr(27)));
-        ASSERT_TRUE(waitForWindow()) << "no window appeared; stderr:\n" << stderrText();
-        // The keyboard goes to the window under the pointer.
-        runCommand({"xdotool", "mousemove", "0", "0"}, display_.environment());
-        runCommand({"xdotool", "mousemove", "--window", window_, "100", "100"},
-                   display_.environment());
-    }
-
-    bool waitForWindow() {
-        const auto deadline = std::chrono::steady_clock::now() + 120s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (game_->waitForExit(0ms)) return false;  // it ended instead
-            const auto found = runCommand(
-                {"xdotool", "search", "--onlyvisible", "--name", "^Brixland - Kite edition"},
-                display_.environment());
-            std::istringstream ids(found.output);
-            if (std::getline(ids, window_) && !window_.empty()) return true;
-            std::this_thread::sleep_for(200ms);
-        }
-        return false;
-    }
-
-    std::string windowName() const {
-        std::string name =
-            runCommand({"xdotool", "getwindowname", window_}, display_.environment()).output;
-        while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
-        return name;
-    }
+    std::string windowName() const { return display_.windowName(window_); }
 
     bool waitForWindowName(const std::string& expected) const {
         const auto deadline = std::chrono::steady_clock::now() + 60s;
@@ -192,7 +151,7 @@ bool showsPauseScreen(const Screenshot& s) {
 
 TEST_F(WindowEndToEnd, TitleNewWorldGamePauseAndCloseWhileTheApiAnswers) {
     const fs::path world = tmp_ / "world.brixworld";
-    startGame(world, {"--seed", "42"});
+    ASSERT_TRUE(startGame(world, {"--seed", "42"}));
     // The window can show before its first frame names the screen.
     EXPECT_TRUE(waitForWindowName(kTitleScreenName)) << windowName();
     Screenshot shot;
@@ -243,7 +202,7 @@ TEST_F(WindowEndToEnd, TitleNewWorldGamePauseAndCloseWhileTheApiAnswers) {
 
 TEST_F(WindowEndToEnd, SavedWorldComesBackAfterARestart) {
     const fs::path world = tmp_ / "kept.brixworld";
-    startGame(world, {"--seed", "7"});
+    ASSERT_TRUE(startGame(world, {"--seed", "7"}));
     pressKey("n");
     ASSERT_TRUE(waitForWindowName(kGameName)) << windowName();
     std::optional<std::string> heightBefore;
@@ -257,7 +216,7 @@ TEST_F(WindowEndToEnd, SavedWorldComesBackAfterARestart) {
     ASSERT_TRUE(closeWindow());
     ASSERT_EQ(game_->waitForExit(120s), 0) << stderrText();
 
-    startGame(world);
+    ASSERT_TRUE(startGame(world));
     Screenshot shot;
     EXPECT_TRUE(waitForScreen([](const Screenshot& s) { return showsTitleScreen(s, true); }, shot))
         << "the world file was loaded before the first frame";
@@ -279,7 +238,7 @@ TEST_F(WindowEndToEnd, SavedWorldComesBackAfterARestart) {
 TEST_F(WindowEndToEnd, FailedSavesAreReportedAndTheGameGoesOn) {
     const fs::path world = tmp_ / "no-such-directory" / "world.brixworld";
     const std::string message = "Could not save world: " + world.string();
-    startGame(world, {"--seed", "3"});
+    ASSERT_TRUE(startGame(world, {"--seed", "3"}));
     pressKey("n");
     ASSERT_TRUE(waitForWindowName(kGameName)) << windowName();
     Screenshot shot;
@@ -309,7 +268,7 @@ TEST_F(WindowEndToEnd, FileSystemErrorAtStartUpLeavesTheTitleScreen) {
     // an error other than "not found".
     fs::create_symlink("loop", tmp_ / "loop");
     const fs::path world = tmp_ / "loop" / "world.brixworld";
-    startGame(world);
+    ASSERT_TRUE(startGame(world));
     Screenshot shot;
     EXPECT_TRUE(
         waitForScreen([](const Screenshot& s) { return showsTitleScreen(s, false); }, shot));
@@ -317,10 +276,17 @@ TEST_F(WindowEndToEnd, FileSystemErrorAtStartUpLeavesTheTitleScreen) {
               std::string::npos)
         << stderrText();
 
+    // L loads again, and the failure is reported again once L is handled.
     pressKey("l");
-    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(brix::testing::waitUntil([&] {
+        return countOccurrences(stderrText(), "Could not load world: " + world.string() + "\n") ==
+               2;
+    })) << stderrText();
     EXPECT_EQ(windowName(), kTitleScreenName) << "a load that fails stays on the title screen";
 
+    // Escape quits from the title screen only (in the game it pauses), and
+    // keys are handled in turn: that it ends the program shows that L left
+    // the title screen in place.
     pressKey("Escape");
     EXPECT_EQ(game_->waitForExit(120s), 0) << stderrText();
 }
@@ -328,12 +294,15 @@ TEST_F(WindowEndToEnd, FileSystemErrorAtStartUpLeavesTheTitleScreen) {
 TEST_F(WindowEndToEnd, TitleEscapeQuitsWithoutWritingAWorld) {
     const fs::path world = tmp_ / "never.brixworld";
     const fs::path notADirectory = tmp_.write("assets-file", "x");
-    startGame(world, {"--assets", notADirectory.string()});
+    ASSERT_TRUE(startGame(world, {"--assets", notADirectory.string()}));
+    // Enter does nothing without a world, so nothing shows that it was
+    // handled. Keys are handled in turn, and Escape quits from the title
+    // screen only (in the game it would pause): that the Escape after Enter
+    // ends the program shows that Enter left the title screen in place.
     pressKey("Return");
-    std::this_thread::sleep_for(1s);
-    EXPECT_EQ(windowName(), kTitleScreenName) << "Enter does nothing without a world";
     pressKey("Escape");
-    EXPECT_EQ(game_->waitForExit(120s), 0) << stderrText();
+    EXPECT_EQ(game_->waitForExit(120s), 0) << "Enter does nothing without a world; stderr:\n"
+                                           << stderrText();
     EXPECT_FALSE(fs::exists(world));
     EXPECT_NE(stderrText().find("Asset directory is not readable: " + notADirectory.string() +
                                 "; using project-owned fallbacks.\n"),
@@ -344,7 +313,7 @@ TEST_F(WindowEndToEnd, TitleEscapeQuitsWithoutWritingAWorld) {
 TEST_F(WindowEndToEnd, LocalAssetTreeIsAnnounced) {
     const fs::path tree = tmp_.makeDir("kite-assets");
     fs::create_directory_symlink(tree, tmp_ / "assets-link");
-    startGame(tmp_ / "w.brixworld", {"--assets", (tmp_ / "assets-link").string()});
+    ASSERT_TRUE(startGame(tmp_ / "w.brixworld", {"--assets", (tmp_ / "assets-link").string()}));
     const auto line = game_->readLineStartingWith("Using local", 60s);
     ASSERT_TRUE(line.has_value());
     EXPECT_EQ(*line, "Using local Brixland Kite asset tree: " + tree.string());
@@ -356,7 +325,8 @@ TEST_F(WindowEndToEnd, LocalAssetTreeIsAnnounced) {
 // wall a script builds in front of the player shows up in the next frames
 // (its columns are meshed again).
 TEST_F(WindowEndToEnd, FrameOverlayAndScriptEditsAtAWiderViewDistance) {
-    startGame(tmp_ / "world.brixworld", {"--seed", "42", "--view-distance", "2", "--max-fps", "0"});
+    ASSERT_TRUE(startGame(tmp_ / "world.brixworld",
+                          {"--seed", "42", "--view-distance", "2", "--max-fps", "0"}));
     pressKey("n");
     ASSERT_TRUE(waitForWindowName(kGameName)) << windowName();
     Screenshot shot;
@@ -411,7 +381,8 @@ TEST_F(WindowEndToEnd, SdlSetUpFailuresEndWithTheirExitCodes) {
         SCOPED_TRACE(c.variable);
         ChildProcess game(
             {BRIX_PROGRAM_PATH, "--port", "0", "--world", (tmp_ / "unused.brixworld").string()},
-            gameEnvironment({c.variable}), tmp_.path(), stderrPath());
+            brix::testing::windowProgramEnvironment(display_, tmp_ / "home", {c.variable}),
+            tmp_.path(), stderrPath());
         EXPECT_EQ(game.waitForExit(120s), c.exitCode) << stderrText();
         EXPECT_EQ(stderrText().rfind(c.message, 0), 0u) << stderrText();
         EXPECT_FALSE(fs::exists(tmp_ / "unused.brixworld"));

@@ -9,12 +9,14 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "client/X11Close.h"
 #include "support/ChildProcess.h"
+#include "support/ReadFile.h"
 #include "support/TempDir.h"
 
 namespace brix::testing {
@@ -123,9 +125,134 @@ public:
         return result.exitCode == 0;
     }
 
+    // The name (title) of a window; empty when xdotool cannot tell.
+    std::string windowName(const std::string& window) const {
+        std::string name;
+        if (!xdotool({"getwindowname", window}, &name)) return {};
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+        return name;
+    }
+
 private:
     std::unique_ptr<ChildProcess> server_;
     std::string name_;
 };
+
+// Asks again every 100 ms until done() says yes; false when the timeout
+// passes first.
+template <typename Predicate>
+bool waitUntil(Predicate done, std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+// The environment of the program in a window test: this process's, with
+// the virtual display, a home directory of the test's own and no asset tree
+// named. Xvfb has no GPU, so the window uses SDL's software renderer;
+// keeping Mesa's GL libraries out of the process also keeps LeakSanitizer
+// from reporting their thread-local storage after SDL unloads them. The
+// "NAME=value" entries of extra replace those of the same name.
+inline std::vector<std::string> windowProgramEnvironment(const VirtualDisplay& display,
+                                                         const std::filesystem::path& home,
+                                                         const std::vector<std::string>& extra) {
+    std::vector<std::string> entries{"DISPLAY=" + display.name(),
+                                     "HOME=" + home.string(),
+                                     "BRIX_ASSETS=",
+                                     "SDL_VIDEO_DRIVER=x11",
+                                     "SDL_AUDIO_DRIVER=dummy",
+                                     "SDL_RENDER_DRIVER=software",
+                                     "SDL_OPENGL_LIBRARY=/nonexistent/libGL.so.1"};
+    for (const std::string& entry : extra) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        std::erase_if(entries, [&](const std::string& e) { return e.starts_with(name); });
+        entries.push_back(entry);
+    }
+    return environmentWith(entries);
+}
+
+#ifdef BRIX_PROGRAM_PATH
+
+// The program under test, running in a window on a virtual display.
+struct WindowedProgram {
+    std::unique_ptr<ChildProcess> process;
+    std::uint16_t port = 0;  // of its API
+    std::string window;      // xdotool's id of its window
+};
+
+// How a window test starts the program: with the arguments, in workDir
+// (HOME is workDir/home there), its standard error in stderrFile. Waits
+// until its API listens and its window shows, then moves the pointer into
+// the window at (pointerX, pointerY): without a window manager the keyboard
+// goes to the window under the pointer. When a step does not happen the
+// test fails with the step and the program's standard error, and nothing
+// is returned.
+inline std::optional<WindowedProgram> startInAWindow(
+    const VirtualDisplay& display, const std::vector<std::string>& args,
+    const std::filesystem::path& workDir, const std::filesystem::path& stderrFile,
+    const std::vector<std::string>& extraEnvironment = {}, int pointerX = 100, int pointerY = 100) {
+    const auto failed = [&](const std::string& step) {
+        ADD_FAILURE() << step << "; standard error:\n" << readFile(stderrFile);
+        return std::nullopt;
+    };
+    if (!display.ready()) return failed("Xvfb did not start");
+    std::filesystem::create_directories(workDir / "home");
+    std::vector<std::string> argv{BRIX_PROGRAM_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    WindowedProgram program;
+    try {
+        program.process = std::make_unique<ChildProcess>(
+            argv, windowProgramEnvironment(display, workDir / "home", extraEnvironment), workDir,
+            stderrFile);
+    } catch (const std::exception& error) {
+        return failed(error.what());
+    }
+    const std::string listening = "BRIX API listening on port ";
+    const auto line = program.process->readLineStartingWith(listening, std::chrono::seconds(120));
+    if (!line) return failed("no listening line");
+    program.port = static_cast<std::uint16_t>(std::stoi(line->substr(listening.size())));
+
+    const bool shown = waitUntil(
+        [&] {
+            if (program.process->ended()) return true;
+            std::string found;
+            if (!display.xdotool({"search", "--onlyvisible", "--name", "^Brixland - Kite edition"},
+                                 &found)) {
+                return false;
+            }
+            program.window = found.substr(0, found.find('\n'));
+            return !program.window.empty();
+        },
+        std::chrono::seconds(120));
+    if (program.process->ended()) return failed("the program ended before its window showed");
+    if (!shown) return failed("no window appeared");
+    // From outside the window first, so that even a window where the pointer
+    // already was gets it entering.
+    if (!display.xdotool({"mousemove", "0", "0"}) ||
+        !display.xdotool({"mousemove", "--window", program.window, std::to_string(pointerX),
+                          std::to_string(pointerY)})) {
+        return failed("the pointer could not be moved into the window");
+    }
+    return program;
+}
+
+// N on the title screen; true once the window's name says the game runs,
+// else the test fails with the name the window has.
+inline bool newWorldFromTitle(const VirtualDisplay& display, const std::string& window) {
+    const bool playing =
+        display.xdotool({"key", "n"}) && waitUntil([&] {
+            return display.windowName(window).find("LMB break") != std::string::npos;
+        });
+    if (!playing) {
+        ADD_FAILURE() << "N did not start the game; the window is named \""
+                      << display.windowName(window) << '"';
+    }
+    return playing;
+}
+
+#endif  // BRIX_PROGRAM_PATH
 
 }  // namespace brix::testing

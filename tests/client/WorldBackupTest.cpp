@@ -8,6 +8,7 @@
 #include <string>
 
 #include "client/WorldBackup.h"
+#include "support/ReadFile.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -18,10 +19,7 @@ using brix::client::BackupResult;
 using brix::client::keepPreviousWorld;
 using brix::client::MessageLog;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using brix::testing::readFile;
 
 class WorldBackupTest : public ::testing::Test {
 protected:

@@ -11,11 +11,13 @@
 #include "game/GameState.h"
 #include "render/SoftwareRenderer.h"
 #include "storage/LevelStorage.h"
+#include "support/ReadFile.h"
 
 namespace brix::render {
 namespace {
 
 namespace fs = std::filesystem;
+using brix::testing::readFile;
 
 const std::string kTool = std::string(BRIX_BINARY_DIR) + "/tools/brix-render";
 
@@ -38,11 +40,6 @@ protected:
         std::ifstream in(errors);
         errorText_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    std::string readFile(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
     fs::path directory_;

@@ -7,8 +7,10 @@
 #include <windows.h>
 #endif
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -135,23 +137,89 @@ TEST(PlatformSaveTest, WorldHeldOpenByAnotherProgramFailsAfterRetriesAndStaysInt
     EXPECT_EQ(entriesOf(dir.path()).size(), 1u);
 }
 
+// The temporary file of a save of world.brixworld in the directory, if
+// there is one yet.
+std::optional<fs::path> temporaryIn(const fs::path& directory) {
+    for (const fs::path& name : entriesOf(directory)) {
+        if (name.wstring().starts_with(L".world.brixworld.tmp")) return directory / name;
+    }
+    return std::nullopt;
+}
+
+// Whether the save has closed its temporary: while it writes, it holds the
+// file without letting anyone delete it, so an open for deletion fails.
+bool closedBySave(const fs::path& temporary) {
+    const HANDLE handle = ::CreateFileW(temporary.c_str(), DELETE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    ::CloseHandle(handle);
+    return true;
+}
+
 TEST(PlatformSaveTest, WorldHeldOpenForAMomentIsReplacedOnARetry) {
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
     TempDir dir;
     const fs::path path = dir.path() / "world.brixworld";
     ASSERT_TRUE(saveWorldWithMark(path, 1, 20));
-    HeldOpen holder(path);
-    ASSERT_TRUE(holder.held());
-    std::thread releaser([&holder] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        holder.release();
-    });
+    const std::string before = readFile(path);
+    game::GameState state;
+    state.newWorld(1);
+    state.setBlock(3, 100, 4, 45, 0);
 
-    const StorageResult saved = saveWorldWithMark(path, 1, 45);
-    releaser.join();
-    ASSERT_TRUE(saved) << saved.reason();
-    game::GameState loaded;
-    ASSERT_TRUE(loadLevel(loaded, path));
-    EXPECT_EQ(loaded.getBlock(3, 100, 4), 45);
+    // The save closes its temporary and then tries to replace the world,
+    // again and again for about a second (its pauses add up to more than
+    // 950 ms even where the system's clock ticks cut each one short). The
+    // hold ends shortly after the save was seen to close its temporary, so
+    // its first try meets the hold. A hold that ended less than kInside
+    // after a moment when the temporary was still open ended before the
+    // save's last try: the save must then succeed. Only a machine so slow
+    // that this test itself missed kInside leaves a failure unexplained,
+    // and that attempt is made again.
+    constexpr milliseconds kInside{700};
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        HeldOpen holder(path);
+        ASSERT_TRUE(holder.held());
+        // Taken before the save starts: its temporary is not closed yet.
+        Clock::time_point stillOpen = Clock::now();
+        std::atomic<bool> saveEnded{false};
+        StorageResult saved;
+        std::thread saver([&] {
+            saved = saveLevel(state, path);
+            saveEnded = true;
+        });
+
+        bool closed = false;
+        while (!closed && !saveEnded) {
+            const Clock::time_point probe = Clock::now();
+            const std::optional<fs::path> temporary = temporaryIn(dir.path());
+            closed = temporary && closedBySave(*temporary);
+            if (!closed) {
+                stillOpen = probe;
+                std::this_thread::sleep_for(milliseconds(1));
+            }
+        }
+        std::this_thread::sleep_for(milliseconds(50));
+        holder.release();
+        const auto heldFor = std::chrono::duration_cast<milliseconds>(Clock::now() - stillOpen);
+        saver.join();
+
+        if (saved) {
+            game::GameState loaded;
+            ASSERT_TRUE(loadLevel(loaded, path));
+            EXPECT_EQ(loaded.getBlock(3, 100, 4), 45);
+            return;
+        }
+        ASSERT_EQ(saved.error()->step, StorageStep::Rename) << saved.reason();
+        ASSERT_FALSE(closed && heldFor < kInside)
+            << "the save gave up although the hold ended " << heldFor.count()
+            << " ms after its temporary was still open: " << saved.reason();
+        EXPECT_EQ(readFile(path), before) << "a save that fails leaves the world as it was";
+    }
+    FAIL() << "in five attempts the hold never ended within " << kInside.count()
+           << " ms of the save's last write: the machine is too busy to tell";
 }
 
 TEST(PlatformSaveTest, TemporaryOfARunningSaveIsNotTakenForAbandoned) {

@@ -18,16 +18,14 @@
 
 #include "game/GameState.h"
 #include "storage/NativeWorldFormat.h"
+#include "support/ReadFile.h"
 #include "support/TempDir.h"
 
 namespace brix::storage::test_support {
 
 using TempDir = brix::testing::TempDir;
 
-inline std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using ::brix::testing::readFile;
 
 inline void writeFile(const std::filesystem::path& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -51,7 +53,9 @@ public:
                  const std::filesystem::path& stdoutFile = {}) {
         int pipeFds[2] = {-1, -1};
         const bool piped = stdoutFile.empty();
-        if (piped && ::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        if (piped && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+            throw std::runtime_error(std::string("pipe failed: ") + std::strerror(errno));
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         // The working directory first: relative output paths are opened
@@ -84,7 +88,8 @@ public:
         if (piped) ::close(pipeFds[1]);
         if (rc != 0) {
             if (piped) ::close(pipeFds[0]);
-            throw std::runtime_error("could not start " + (argv.empty() ? "nothing" : argv[0]));
+            throw std::runtime_error("could not start " + (argv.empty() ? "nothing" : argv[0]) +
+                                     ": " + std::strerror(rc));
         }
         stdoutFd_ = pipeFds[0];
     }
