@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "client/ClientAssetSource.h"
 #include "client/ClientConfig.h"
@@ -17,6 +19,7 @@
 #include "client/KeyTable.h"
 #include "client/MessageLog.h"
 #include "client/ScreenState.h"
+#include "client/SettingsFile.h"
 #include "client/Sound.h"
 #include "client/SoundStreams.h"
 #include "game/GameState.h"
@@ -62,7 +65,13 @@ private:
     bool saveWorldAndAnnounce();
     bool loadWorldAndAnnounce();
     void startNewWorld();
+    // Shows the game screen; the first time in a run that has no look stored
+    // yet, the log says that F6 gives the clear look.
+    void enterGame();
     void toggleLook();
+    // Writes the look, the view distance and the window size to the
+    // settings file; a failure is reported and otherwise ignored.
+    void storeSettings();
     void turnWheel(const SDL_MouseWheelEvent& wheel);
 
     void handleEvent(const SDL_Event& event);
@@ -92,6 +101,10 @@ private:
     const std::int32_t viewDistance_;
     const std::optional<std::int32_t> maxFps_;
     const std::function<bool()> stopRequested_;
+    const std::optional<std::filesystem::path> settingsPath_;
+    StoredSettings stored_;
+    const std::string settingsProblem_;
+    bool lookHintDue_ = false;
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -118,6 +131,8 @@ private:
     // What the window showed last, so unchanged frames are not drawn again.
     std::optional<ScreenState::Value> drawnScreen_;
     bool drawnGenerated_ = false;
+    render::Look drawnLook_ = render::Look::Classic;
+    std::vector<std::string> drawnMenuRows_;
 };
 
 }  // namespace brix::client

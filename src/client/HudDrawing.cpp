@@ -57,6 +57,11 @@ void drawHud(SDL_Renderer* renderer, const HudLayout& layout, const HotbarSwatch
     SDL_RenderLine(renderer, cx - kCrosshairHalfLength, cy, cx + kCrosshairHalfLength, cy);
     SDL_RenderLine(renderer, cx, cy - kCrosshairHalfLength, cx, cy + kCrosshairHalfLength);
 
+    drawMessageRows(renderer, rows);
+}
+
+void drawMessageRows(SDL_Renderer* renderer, const std::vector<std::string>& rows) {
+    SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SDL_RenderDebugText(renderer, kTextX, kFirstLineY + kLineHeight * static_cast<float>(i),
                             rows[i].c_str());

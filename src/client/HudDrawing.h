@@ -16,4 +16,8 @@ namespace brix::client {
 void drawHud(SDL_Renderer* renderer, const HudLayout& layout, const HotbarSwatches& swatches,
              const std::vector<std::string>& rows);
 
+// Draws the message rows (oldest first) in the lower left, as every screen
+// shows them.
+void drawMessageRows(SDL_Renderer* renderer, const std::vector<std::string>& rows);
+
 }  // namespace brix::client
