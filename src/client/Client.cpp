@@ -92,6 +92,11 @@ bool Client::startUp(int& failureCode) {
         failureCode = kExitSdlInitFailed;
         return false;
     }
+    // Said before the window opens, so that it is the first thing read.
+    if (!settingsProblem_.empty()) {
+        reportFailure("Settings file ignored: " + storage::pathText(*settingsPath_),
+                      settingsProblem_, messageLog_, 0.0);
+    }
     // Without audio the game runs silently.
     audioAvailable_ = SDL_InitSubSystem(SDL_INIT_AUDIO);
 
@@ -138,10 +143,6 @@ bool Client::startUp(int& failureCode) {
     loadWorldAtStartUp();
     running_ = true;
     forwardedChatCount_ = 0;
-    if (!settingsProblem_.empty()) {
-        reportFailure("Settings file ignored: " + storage::pathText(*settingsPath_),
-                      settingsProblem_, messageLog_, frameSeconds());
-    }
     refreshWindow();
     return true;
 }

@@ -10,8 +10,8 @@ namespace brix::client {
 // is not checked: it only spoils one frame.
 
 std::string titleLookLine(render::Look look) {
-    return look == render::Look::Clear ? "F6      Look: clear (F6 for classic)"
-                                       : "F6      Look: classic (F6 for clear colours)";
+    return look == render::Look::Clear ? "F6      Look: clear (block colours)"
+                                       : "F6      Look: classic (clear: block colours)";
 }
 
 void drawTitleScreen(SDL_Renderer* renderer, bool worldGenerated, render::Look look,
@@ -27,8 +27,9 @@ void drawTitleScreen(SDL_Renderer* renderer, bool worldGenerated, render::Look l
     SDL_RenderDebugText(renderer, 270.0f, 232.0f, "L       Load saved world");
     if (worldGenerated) SDL_RenderDebugText(renderer, 270.0f, 254.0f, "ENTER   Continue world");
     SDL_RenderDebugText(renderer, 270.0f, 276.0f, titleLookLine(look).c_str());
-    SDL_RenderDebugText(renderer, 270.0f, 320.0f, "ESC     Quit");
-    drawMessageRows(renderer, messageRows);
+    SDL_RenderDebugText(renderer, 270.0f, 300.0f, "ESC     Quit");
+    // Below the box, so that the menu stays readable.
+    drawMessageRows(renderer, messageRows, 385.0f);
 }
 
 void drawPauseScreen(SDL_Renderer* renderer, const std::vector<std::string>& messageRows) {
