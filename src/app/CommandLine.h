@@ -19,13 +19,15 @@ struct CommandLineOptions {
     std::optional<std::uint32_t> seed;
     std::optional<std::filesystem::path> assetsPath;
     // Window only: chunk columns drawn around the camera's, and the frame
-    // rate cap (0: none; absent: the display's refresh rate).
-    std::int32_t viewDistance = 1;
+    // rate cap (0: none; absent: the display's refresh rate). The view
+    // distance and the look are absent when not given: the window then takes
+    // what its settings file remembers, or its defaults.
+    std::optional<std::int32_t> viewDistance;
     std::optional<std::int32_t> maxFps;
     // API connections served side by side (1 to 64).
     std::size_t clients = 1;
     api::Ipv4Address bindAddress = api::kAllInterfaces;
-    render::Look look = render::Look::Classic;
+    std::optional<render::Look> look;
 };
 
 inline constexpr std::int32_t kMaxViewDistance = 8;

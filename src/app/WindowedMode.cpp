@@ -2,18 +2,38 @@
 
 #include "app/StopSignals.h"
 #include "client/Client.h"
+#include "client/SettingsFile.h"
 
 namespace brix::app {
+
+namespace {
+
+constexpr std::int32_t kDefaultViewDistance = 1;
+
+// What the window remembers from earlier runs; an option given on the
+// command line wins over it.
+void applySettings(const CommandLineOptions& options, client::ClientConfig& config) {
+    config.settingsPath = client::settingsFilePath();
+    if (config.settingsPath) {
+        client::ParsedSettings loaded = client::loadSettings(*config.settingsPath);
+        config.stored = loaded.settings;
+        config.settingsProblem = std::move(loaded.problem);
+    }
+    config.viewDistance =
+        options.viewDistance.value_or(config.stored.viewDistance.value_or(kDefaultViewDistance));
+    config.look = options.look.value_or(config.stored.look.value_or(render::Look::Classic));
+}
+
+}  // namespace
 
 int runWindowed(game::SharedGameState& shared, const CommandLineOptions& options) {
     client::ClientConfig config;
     config.worldPath = options.worldPath;
     config.seed = options.seed;
     config.assetsPath = options.assetsPath;
-    config.viewDistance = options.viewDistance;
     config.maxFps = options.maxFps;
-    config.look = options.look;
     config.stopRequested = stopRequested;
+    applySettings(options, config);
     client::Client client(shared, std::move(config));
     return client.run();
 }

@@ -1,5 +1,7 @@
 #include "assets/AssetRoot.h"
 
+#include "assets/Environment.h"
+
 #include <cstdlib>
 #include <system_error>
 #include <vector>
@@ -13,22 +15,6 @@ namespace brix::assets {
 namespace fs = std::filesystem;
 
 namespace {
-
-// An environment variable that is set and not empty, as a path. On Windows
-// the wide environment is read: the narrow one is in the ANSI code page and
-// has lost every character outside it.
-std::optional<fs::path> nonEmptyEnv(const char* name) {
-#ifdef _WIN32
-    const std::wstring wideName(name, name + std::char_traits<char>::length(name));
-    const wchar_t* value = ::_wgetenv(wideName.c_str());
-    if (value == nullptr || value[0] == L'\0') return std::nullopt;
-    return fs::path(value);
-#else
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] == '\0') return std::nullopt;
-    return fs::path(value);
-#endif
-}
 
 // The names an asset tree may have in the places searched by name.
 constexpr const char* kTreeNames[] = {"brix", "brixland-kite", "assets"};
@@ -62,7 +48,7 @@ std::vector<fs::path> installedCandidates() {
         const fs::path beside = fs::path(exe).parent_path();
         for (const char* name : kTreeNames) candidates.push_back(beside / name);
     }
-    if (auto appData = nonEmptyEnv("APPDATA")) candidates.push_back(*appData / "brixland-kite");
+    if (auto appData = environmentPath("APPDATA")) candidates.push_back(*appData / "brixland-kite");
 #else
     candidates.emplace_back("/opt/brixland-kite");
 #endif
@@ -84,7 +70,7 @@ std::optional<fs::path> discoverAssetRoot(const std::optional<fs::path>& explici
     if (explicitRoot) return usableAssetRoot(*explicitRoot);
 
     std::vector<fs::path> candidates;
-    if (auto fromEnv = nonEmptyEnv("BRIX_ASSETS")) candidates.push_back(*fromEnv);
+    if (auto fromEnv = environmentPath("BRIX_ASSETS")) candidates.push_back(*fromEnv);
     // A working directory that cannot be determined only removes the
     // candidates relative to it; the search goes on with the others.
     std::error_code ec;
@@ -96,7 +82,7 @@ std::optional<fs::path> discoverAssetRoot(const std::optional<fs::path>& explici
     for (const fs::path& candidate : candidates) {
         if (auto root = usableAssetRoot(candidate)) return root;
     }
-    if (auto home = nonEmptyEnv("HOME")) return usableAssetRoot(*home / "brixland-kite");
+    if (auto home = environmentPath("HOME")) return usableAssetRoot(*home / "brixland-kite");
     return std::nullopt;
 }
 

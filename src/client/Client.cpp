@@ -35,6 +35,9 @@ constexpr double kMouseLookFactor = 0.0025;         // radians per pixel
 constexpr double kPitchLimit = 1.4451326206513049;  // 0.46 pi, just short of straight up
 // Displays that do not tell their refresh rate are paced as this.
 constexpr float kFallbackRefreshRate = 60.0f;
+// Said once, in the first game of a player who has not chosen a look yet.
+constexpr const char* kLookHintLine =
+    "Tip: F6 switches to the clear look, which colours every block";
 
 }  // namespace
 
@@ -46,6 +49,12 @@ Client::Client(game::SharedGameState& shared, ClientConfig config)
       viewDistance_(config.viewDistance),
       maxFps_(config.maxFps),
       stopRequested_(std::move(config.stopRequested)),
+      settingsPath_(std::move(config.settingsPath)),
+      stored_(config.stored),
+      settingsProblem_(std::move(config.settingsProblem)),
+      // A player who has never chosen a look, and did not ask for the clear
+      // one, is told once where it is.
+      lookHintDue_(!config.stored.look && config.look == render::Look::Classic),
       look_(config.look) {}
 
 int Client::run() {
@@ -84,11 +93,17 @@ bool Client::startUp(int& failureCode) {
         failureCode = kExitSdlInitFailed;
         return false;
     }
+    // Said before the window opens, so that it is the first thing read.
+    if (!settingsProblem_.empty()) {
+        reportFailure("Settings file ignored: " + storage::pathText(*settingsPath_),
+                      settingsProblem_, messageLog_, 0.0);
+    }
     // Without audio the game runs silently.
     audioAvailable_ = SDL_InitSubSystem(SDL_INIT_AUDIO);
 
-    if (!openGameWindow("Brixland - Kite edition", kFrameWidth, kFrameHeight, &window_,
-                        &renderer_)) {
+    const int width = stored_.windowWidth.value_or(kFrameWidth);
+    const int height = stored_.windowHeight.value_or(kFrameHeight);
+    if (!openGameWindow("Brixland - Kite edition", width, height, &window_, &renderer_)) {
         std::cerr << "Could not create Brixland Kite window: " << SDL_GetError() << '\n';
         SDL_Quit();
         failureCode = kExitWindowFailed;
@@ -106,6 +121,8 @@ bool Client::startUp(int& failureCode) {
         failureCode = kExitTextureFailed;
         return false;
     }
+    // Below half the game's size the HUD's text could no longer be read.
+    SDL_SetWindowMinimumSize(window_, kFrameWidth / 2, kFrameHeight / 2);
     // The world image is opaque: copying it is enough, blending only costs.
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     // The world image, the HUD and the menus are all drawn at 848 x 480 and
@@ -194,10 +211,15 @@ void Client::play() {
     screen_.play();
     for (const std::string& line : worldFileWarnings_) messageLog_.add(line, frameSeconds());
     worldFileWarnings_.clear();
+    if (lookHintDue_) {
+        messageLog_.add(kLookHintLine, frameSeconds());
+        lookHintDue_ = false;
+    }
     refreshWindow();
 }
 
 void Client::shutDown() {
+    storeSettings();
     // Streams belong to SDL's audio subsystem: release them before it goes.
     sounds_.destroyAll();
     SDL_DestroyTexture(texture_);
@@ -216,6 +238,12 @@ bool Client::saveWorldAndAnnounce(const game::GameState& state) {
 }
 
 bool Client::loadWorldAndAnnounce(game::GameState& state) {
+    const std::optional<bool> exists = worldFileExists(worldPath_, messageLog_, frameSeconds());
+    if (!exists) return false;
+    if (!*exists) {
+        messageLog_.add(noSavedWorldLine(worldPath_), frameSeconds());
+        return false;
+    }
     const bool loaded = loadWorldFile(state, worldPath_, messageLog_, frameSeconds());
     if (loaded) messageLog_.add(kWorldLoadedLine, frameSeconds());
     return loaded;
@@ -238,9 +266,31 @@ void Client::startNewWorld() {
 
 void Client::toggleLook() {
     look_ = look_ == render::Look::Classic ? render::Look::Clear : render::Look::Classic;
+    lookHintDue_ = false;
     messageLog_.add(look_ == render::Look::Clear ? "Clear look on (F6 for classic)"
                                                  : "Classic look on (F6 for clear)",
                     frameSeconds());
+    storeSettings();
+}
+
+void Client::storeSettings() {
+    if (!settingsPath_) return;
+    stored_.look = look_;
+    stored_.viewDistance = viewDistance_;
+    // A maximised or full-screen window says nothing of the size the player
+    // gave it; the size from before is kept then.
+    const SDL_WindowFlags flags = SDL_GetWindowFlags(window_);
+    int width = 0;
+    int height = 0;
+    if ((flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)) == 0 &&
+        SDL_GetWindowSize(window_, &width, &height) && width > 0 && height > 0) {
+        stored_.windowWidth = std::min(width, kMaxStoredWindowSide);
+        stored_.windowHeight = std::min(height, kMaxStoredWindowSide);
+    }
+    if (const std::string problem = saveSettings(*settingsPath_, stored_); !problem.empty()) {
+        reportFailure("Could not save settings: " + storage::pathText(*settingsPath_), problem,
+                      messageLog_, frameSeconds());
+    }
 }
 
 void Client::turnWheel(const SDL_MouseWheelEvent& wheel) {
@@ -411,13 +461,19 @@ void Client::drawOverlay() const {
 bool Client::menuFrame(bool force) {
     const bool generated =
         shared_.withLocked([](const game::GameState& state) { return state.isGenerated(); });
-    if (!force && generated == drawnGenerated_) return false;
-    drawnGenerated_ = generated;
-    if (screen_.value() == ScreenState::Title) {
-        drawTitleScreen(renderer_, generated);
-    } else {
-        drawPauseScreen(renderer_);
+    // The menus show the message log too: a key that fails says why.
+    std::vector<std::string> rows = visibleMessageRows(messageLog_, frameSeconds());
+    if (!force && generated == drawnGenerated_ && look_ == drawnLook_ && rows == drawnMenuRows_) {
+        return false;
     }
+    drawnGenerated_ = generated;
+    drawnLook_ = look_;
+    if (screen_.value() == ScreenState::Title) {
+        drawTitleScreen(renderer_, generated, look_, rows);
+    } else {
+        drawPauseScreen(renderer_, rows);
+    }
+    drawnMenuRows_ = std::move(rows);
     SDL_RenderPresent(renderer_);
     return true;
 }

@@ -18,6 +18,7 @@
 #include "client/KeyTable.h"
 #include "client/MessageLog.h"
 #include "client/ScreenState.h"
+#include "client/SettingsFile.h"
 #include "client/Sound.h"
 #include "client/SoundStreams.h"
 #include "game/SharedGameState.h"
@@ -55,7 +56,9 @@ private:
     void loadWorldAtStartUp();
     void shutDown();
     // Switches to the game screen; the first time, the start-up warnings
-    // about the world file go to the message log, where they are seen.
+    // about the world file go to the message log, where they are seen; the
+    // first time in a run that has no look stored yet, so does the tip that
+    // F6 gives the clear look.
     void play();
 
     // Saving and loading on the player's request, with a line in the log
@@ -65,6 +68,9 @@ private:
     bool loadWorldAndAnnounce(game::GameState& state);
     void startNewWorld();
     void toggleLook();
+    // Writes the look, the view distance and the window size to the
+    // settings file; a failure is reported and otherwise ignored.
+    void storeSettings();
     void turnWheel(const SDL_MouseWheelEvent& wheel);
 
     void handleEvent(const SDL_Event& event);
@@ -93,6 +99,10 @@ private:
     const std::int32_t viewDistance_;
     const std::optional<std::int32_t> maxFps_;
     const std::function<bool()> stopRequested_;
+    const std::optional<std::filesystem::path> settingsPath_;
+    StoredSettings stored_;
+    const std::string settingsProblem_;
+    bool lookHintDue_ = false;
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -121,6 +131,8 @@ private:
     // What the window showed last, so unchanged frames are not drawn again.
     std::optional<ScreenState::Value> drawnScreen_;
     bool drawnGenerated_ = false;
+    render::Look drawnLook_ = render::Look::Classic;
+    std::vector<std::string> drawnMenuRows_;
 };
 
 }  // namespace brix::client

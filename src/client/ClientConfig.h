@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
+#include "client/SettingsFile.h"
 #include "render/Look.h"
 
 namespace brix::client {
@@ -28,6 +30,12 @@ struct ClientConfig {
     // (an interrupt or terminate signal). The window then ends as if it
     // had been closed, saving the world.
     std::function<bool()> stopRequested;
+    // Where the window keeps its settings between runs (look, view distance,
+    // window size); nothing is kept when absent. stored is what the file
+    // held at start, settingsProblem why it was ignored when it was damaged.
+    std::optional<std::filesystem::path> settingsPath;
+    StoredSettings stored;
+    std::string settingsProblem;
 };
 
 }  // namespace brix::client

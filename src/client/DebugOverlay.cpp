@@ -11,6 +11,8 @@ namespace brix::client {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// Fewer frames than this in the last second give no frame rate.
+constexpr double kMinFramesForRate = 10.0;
 
 std::string format(const char* pattern, auto... values) {
     char buffer[160];
@@ -34,9 +36,15 @@ std::vector<std::string> overlayLines(const OverlayFigures& f) {
     if (!std::isfinite(yaw)) yaw = 0.0;
     if (yaw < 0.0) yaw += 360.0;
     std::vector<std::string> lines;
-    // Standing still draws nothing; "0 fps" would read like a frozen game.
-    if (f.framesPerSecond > 0.0) {
+    // The window draws only when something changed. Standing still draws
+    // nothing, and "0 fps" would read like a frozen game; a few redraws in a
+    // second count the player's moves, not the game's speed, so a rate is
+    // shown only once there are enough frames to measure one.
+    if (f.framesPerSecond >= kMinFramesForRate) {
         lines.push_back(format("%.0f fps  %.2f ms per frame", f.framesPerSecond, f.frameMs));
+    } else if (f.framesPerSecond > 0.0) {
+        lines.push_back(format("Redrawn on change: %.0f in the last second, %.2f ms each",
+                               f.framesPerSecond, f.frameMs));
     } else {
         lines.push_back("Idle: nothing to redraw");
     }
@@ -54,6 +62,25 @@ std::vector<std::string> overlayLines(const OverlayFigures& f) {
 }
 
 void drawOverlay(SDL_Renderer* renderer, const std::vector<std::string>& lines) {
+    // The picture is drawn at the game's size and scaled to the window; in a
+    // window smaller than that the 8-pixel font would shrink below what can
+    // be read, so the overlay is scaled back up to whole window pixels.
+    int logicalWidth = 0;
+    int logicalHeight = 0;
+    SDL_RendererLogicalPresentation mode = SDL_LOGICAL_PRESENTATION_DISABLED;
+    int outputWidth = 0;
+    int outputHeight = 0;
+    float textScale = 1.0f;
+    if (SDL_GetRenderLogicalPresentation(renderer, &logicalWidth, &logicalHeight, &mode) &&
+        mode != SDL_LOGICAL_PRESENTATION_DISABLED && logicalWidth > 0 && logicalHeight > 0 &&
+        SDL_GetRenderOutputSize(renderer, &outputWidth, &outputHeight)) {
+        const float shrink =
+            std::min(static_cast<float>(outputWidth) / static_cast<float>(logicalWidth),
+                     static_cast<float>(outputHeight) / static_cast<float>(logicalHeight));
+        if (shrink > 0.0f && shrink < 1.0f) textScale = 1.0f / shrink;
+    }
+    SDL_SetRenderScale(renderer, textScale, textScale);
+
     constexpr float kLeft = 6.0f;
     constexpr float kTop = 6.0f;
     constexpr float kLineHeight = 11.0f;
@@ -70,6 +97,7 @@ void drawOverlay(SDL_Renderer* renderer, const std::vector<std::string>& lines) 
         SDL_RenderDebugText(renderer, kLeft, y, line.c_str());
         y += kLineHeight;
     }
+    SDL_SetRenderScale(renderer, 1.0f, 1.0f);
 }
 
 }  // namespace brix::client

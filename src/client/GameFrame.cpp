@@ -9,9 +9,6 @@ namespace brix::client {
 
 namespace {
 
-constexpr double kMessageWindow = 10.0;      // seconds a message line stays visible
-constexpr std::size_t kMaxMessageRows = 10;  // rows of text above the hotbar
-
 bool sameCamera(const render::Camera& a, const render::Camera& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.yaw == b.yaw && a.pitch == b.pitch;
 }
@@ -42,8 +39,7 @@ void GameFrame::update(game::GameState& state, const GameFrameInput& input, Mess
     view_.swatches = hotbarSwatches(state, input.look);
     forwardChat(state.chatMessages(), state.chatPostedCount(), forwardedChatCount, log,
                 input.seconds);
-    view_.rows = wrapMessageRows(log.visible(input.seconds, kMessageWindow), kMessageColumns,
-                                 kMaxMessageRows);
+    view_.rows = visibleMessageRows(log, input.seconds);
     view_.spawn = state.getSpawn();
     const Vec3 position = state.getPlayerPos();
     view_.scriptPosition = {position.x - view_.spawn.x, position.y - view_.spawn.y,

@@ -2,6 +2,8 @@
 
 #include <SDL3/SDL_render.h>
 
+#include <algorithm>
+
 namespace brix::client {
 
 namespace {
@@ -57,8 +59,23 @@ void drawHud(SDL_Renderer* renderer, const HudLayout& layout, const HotbarSwatch
     SDL_RenderLine(renderer, cx - kCrosshairHalfLength, cy, cx + kCrosshairHalfLength, cy);
     SDL_RenderLine(renderer, cx, cy - kCrosshairHalfLength, cx, cy + kCrosshairHalfLength);
 
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        SDL_RenderDebugText(renderer, kTextX, kFirstLineY + kLineHeight * static_cast<float>(i),
+    drawMessageRows(renderer, rows);
+}
+
+void drawMessageRows(SDL_Renderer* renderer, const std::vector<std::string>& rows) {
+    drawMessageRows(renderer, rows, kFirstLineY);
+}
+
+void drawMessageRows(SDL_Renderer* renderer, const std::vector<std::string>& rows,
+                     float firstRowY) {
+    constexpr float kBottom = 480.0f;
+    const auto fitting =
+        static_cast<std::size_t>(std::max(0.0f, (kBottom - firstRowY) / kLineHeight));
+    const std::size_t first = rows.size() > fitting ? rows.size() - fitting : 0;
+    SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
+    for (std::size_t i = first; i < rows.size(); ++i) {
+        SDL_RenderDebugText(renderer, kTextX,
+                            firstRowY + kLineHeight * static_cast<float>(i - first),
                             rows[i].c_str());
     }
 }

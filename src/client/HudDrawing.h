@@ -16,4 +16,11 @@ namespace brix::client {
 void drawHud(SDL_Renderer* renderer, const HudLayout& layout, const HotbarSwatches& swatches,
              const std::vector<std::string>& rows);
 
+// Draws the message rows (oldest first) in the lower left, as every screen
+// shows them: from the HUD's first row down, or from firstRowY on a screen
+// whose upper part is taken; the newest rows that fit above the bottom.
+void drawMessageRows(SDL_Renderer* renderer, const std::vector<std::string>& rows);
+void drawMessageRows(SDL_Renderer* renderer, const std::vector<std::string>& rows,
+                     float firstRowY);
+
 }  // namespace brix::client

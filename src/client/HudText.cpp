@@ -4,6 +4,9 @@ namespace brix::client {
 
 namespace {
 
+constexpr double kMessageWindow = 10.0;      // seconds a message line stays visible
+constexpr std::size_t kMaxMessageRows = 10;  // rows of text above the hotbar
+
 bool isContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
@@ -48,6 +51,10 @@ std::vector<std::string> wrapMessageRows(const std::vector<std::string>& lines, 
         rows.erase(rows.begin(), rows.end() - static_cast<std::ptrdiff_t>(maxRows));
     }
     return rows;
+}
+
+std::vector<std::string> visibleMessageRows(const MessageLog& log, double now) {
+    return wrapMessageRows(log.visible(now, kMessageWindow), kMessageColumns, kMaxMessageRows);
 }
 
 }  // namespace brix::client

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "client/MessageLog.h"
+
 namespace brix::client {
 
 // Characters of SDL's 8 x 8 debug font that fit one message row: the rows
@@ -18,5 +20,9 @@ inline constexpr std::size_t kMessageColumns = (848 - 2 * 12) / 8;
 // instead of running off the screen.
 std::vector<std::string> wrapMessageRows(const std::vector<std::string>& lines, std::size_t columns,
                                          std::size_t maxRows);
+
+// The message rows every screen shows at `now` (seconds since start-up): the
+// lines of the last ten seconds, wrapped to the HUD's width, at most ten rows.
+std::vector<std::string> visibleMessageRows(const MessageLog& log, double now);
 
 }  // namespace brix::client

@@ -14,6 +14,8 @@ KeyDecision onTitle(SDL_Scancode key) {
             return {KeyAction::LoadWorld};
         case SDL_SCANCODE_RETURN:
             return {KeyAction::ContinueWorld};
+        case SDL_SCANCODE_F6:
+            return {KeyAction::ToggleLook};
         default:
             return {};
     }

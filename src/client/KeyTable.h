@@ -19,7 +19,7 @@ enum class KeyAction {
     SaveAndPause,   // game: save when generated, then pause
     SelectSlot,     // game: pick a hotbar slot
     ReloadWorld,    // game: load the file again, stay in the game
-    ToggleLook,     // game: switch between the classic and the clear look
+    ToggleLook,     // game or title: switch between the classic and the clear look
 };
 
 struct KeyDecision {

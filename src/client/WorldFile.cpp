@@ -46,15 +46,19 @@ std::optional<bool> worldFileExists(const fs::path& path, MessageLog& log, doubl
     return exists;
 }
 
+std::string noSavedWorldLine(const fs::path& path) {
+    return "No saved world yet: " + storage::pathText(path) + " (N creates one)";
+}
+
 bool loadWorldFile(game::GameState& state, const fs::path& path, MessageLog& log, double now) {
     const storage::StorageResult loaded = storage::loadLevel(state, path);
     if (loaded.ok()) return true;
-    // A file-system error other than "not found" (a directory that cannot be
-    // searched, a link loop, ...) is reported; a load that finds no usable
-    // world is not.
+    // Only a missing file goes unreported: a file that is there but does not
+    // load, and a file-system error on the way (a directory that cannot be
+    // searched, a link loop, ...), say why.
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
-    if (error && status.type() != fs::file_type::not_found) {
+    if (status.type() != fs::file_type::not_found) {
         reportFailure(couldNotLoad(path), loaded.reason(), log, now);
     }
     return false;

@@ -77,9 +77,19 @@ TEST(DebugOverlay, ShowsRatePositionFacingAndTarget) {
         EXPECT_EQ(lines[2].substr(0, 9), std::string("Facing ") + f.axis) << f.yawDegrees;
         EXPECT_EQ(lines[3], "Block none");
     }
-    figures.framesPerSecond = 0.0;  // nothing drawn in the last second
-    figures.frameMs = 0.0;
-    EXPECT_EQ(overlayLines(figures)[0], "Idle: nothing to redraw");
+    // A rate needs frames to measure: a single redraw is no "1 fps".
+    struct Rate {
+        double frames;
+        const char* line;
+    };
+    figures.frameMs = 4.5;
+    for (const Rate& r : {Rate{0.0, "Idle: nothing to redraw"},
+                          Rate{1.0, "Redrawn on change: 1 in the last second, 4.50 ms each"},
+                          Rate{9.0, "Redrawn on change: 9 in the last second, 4.50 ms each"},
+                          Rate{10.0, "10 fps  4.50 ms per frame"}}) {
+        figures.framesPerSecond = r.frames;
+        EXPECT_EQ(overlayLines(figures)[0], r.line);
+    }
 }
 
 }  // namespace

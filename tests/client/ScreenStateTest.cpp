@@ -89,7 +89,7 @@ TEST(KeyTable, ActionsByScreenAndKey) {
         {S::Playing, SDL_SCANCODE_F9, {KeyAction::ReloadWorld}},
         {S::Playing, SDL_SCANCODE_F6, {KeyAction::ToggleLook}},
         {S::Paused, SDL_SCANCODE_F6, {}},
-        {S::Title, SDL_SCANCODE_F6, {}},
+        {S::Title, SDL_SCANCODE_F6, {KeyAction::ToggleLook}},
         {S::Playing, SDL_SCANCODE_1, {KeyAction::SelectSlot, 0}},
         {S::Playing, SDL_SCANCODE_5, {KeyAction::SelectSlot, 4}},
         {S::Playing, SDL_SCANCODE_9, {KeyAction::SelectSlot, 8}},

@@ -48,10 +48,10 @@ Rgb rgbOf(const brix::render::Rgb& c) {
 
 // How many characters of the debug font's text the message row shows: the
 // row's white pixels reach into its last character cell (8 pixels each,
-// starting at x 12).
-int rowCharacters(const Screenshot& s, int row) {
+// starting at x 12). The game's rows start at y 340, the title screen's at 385.
+int rowCharacters(const Screenshot& s, int row, int top) {
     int last = -1;
-    for (int y = 340 + 10 * row; y < 348 + 10 * row; ++y) {
+    for (int y = top + 10 * row; y < top + 8 + 10 * row; ++y) {
         for (int x = 12; x < 848; ++x) {
             if (s.isNear(x, y, kWhite, 0)) last = std::max(last, x);
         }
@@ -60,10 +60,10 @@ int rowCharacters(const Screenshot& s, int row) {
 }
 
 // The character counts of the message rows that show text, top to bottom.
-std::vector<int> rowLengths(const Screenshot& s) {
+std::vector<int> rowLengths(const Screenshot& s, int top = 340) {
     std::vector<int> lengths;
-    for (int row = 0; row < 10; ++row) {
-        const int n = rowCharacters(s, row);
+    for (int row = 0; row < 9; ++row) {
+        const int n = rowCharacters(s, row, top);
         if (n > 0) lengths.push_back(n);
     }
     return lengths;
@@ -323,6 +323,82 @@ TEST_F(WindowBehaviour, NewWorldKeepsThePreviousFileAndTheLogConfirmsEachStep) {
     EXPECT_TRUE(
         shot.isNear(340, 467, rgbOf(brix::render::blockColour(1, 0, brix::render::Look::Classic))));
 
+    ASSERT_TRUE(brix::testing::requestWindowClose(display_.name(), std::stoul(window_)));
+    EXPECT_EQ(game_->waitForExit(120s), 0) << stderrText();
+}
+
+// The window remembers its look and size in the settings file under the
+// user's configuration folder; an option on the command line wins, and a
+// damaged file is reported and left out. Keys that would otherwise do
+// nothing visible say why: L without a world file, and the first game names
+// F6 once.
+TEST_F(WindowBehaviour, SettingsStickBetweenRunsAndKeysAreAnswered) {
+    const fs::path settings = tmp_ / "home" / ".config" / "brixland" / "settings.txt";
+    ASSERT_TRUE(startGame({"--seed", "42"}));
+    ASSERT_TRUE(display_.xdotool({"key", "l"}));
+    const int noWorldLength =
+        static_cast<int>(("No saved world yet: " + world().string() + " (N creates one)").size());
+    Screenshot shot;
+    EXPECT_TRUE(waitForScreen(
+        848, 480,
+        [&](const Screenshot& s) { return rowLengths(s, 385) == std::vector<int>{noWorldLength}; },
+        shot))
+        << "title rows " << describe(rowLengths(shot, 385));
+
+    ASSERT_TRUE(newWorld());
+    clearView();
+    const int tipLength = static_cast<int>(
+        std::string("Tip: F6 switches to the clear look, which colours every block").size());
+    EXPECT_TRUE(waitForScreen(
+        848, 480,
+        [&](const Screenshot& s) {
+            return endsWith(rowLengths(s), {11, tipLength});
+        },
+        shot))
+        << "rows " << describe(rowLengths(shot));
+    ASSERT_TRUE(display_.xdotool({"key", "F6"}));
+    EXPECT_TRUE(waitFor([&] {
+        return readFile(settings).find("look clear\n") != std::string::npos;
+    })) << "F6 is remembered at once: "
+        << readFile(settings);
+    // The whole window stays on the screen, or the screenshot would lose a part of it.
+    ASSERT_TRUE(display_.xdotool({"windowmove", window_, "0", "0"}));
+    ASSERT_TRUE(display_.xdotool({"windowsize", window_, "1000", "600"}));
+    EXPECT_TRUE(waitForScreen(
+        1000, 600, [](const Screenshot&) { return true; }, shot));
+    ASSERT_TRUE(brix::testing::requestWindowClose(display_.name(), std::stoul(window_)));
+    EXPECT_EQ(game_->waitForExit(120s), 0) << stderrText();
+    EXPECT_NE(readFile(settings).find("window 1000 600\n"), std::string::npos)
+        << readFile(settings);
+
+    // The next run opens at that size, in the clear look, without the tip.
+    ASSERT_TRUE(startGame());
+    ASSERT_TRUE(display_.xdotool({"key", "Return"}));
+    EXPECT_TRUE(waitForScreen(
+        1000, 600, [](const Screenshot& s) { return greenPixels(s) > 1000; }, shot))
+        << "green " << greenPixels(shot);
+    ASSERT_TRUE(brix::testing::requestWindowClose(display_.name(), std::stoul(window_)));
+    EXPECT_EQ(game_->waitForExit(120s), 0) << stderrText();
+
+    // The command line wins over the file.
+    ASSERT_TRUE(startGame({"--look", "classic"}));
+    ASSERT_TRUE(display_.xdotool({"key", "Return"}));
+    EXPECT_TRUE(waitForScreen(
+        1000, 600, [](const Screenshot& s) { return greenPixels(s) == 0 && s.at(500, 20).b > 150; },
+        shot))
+        << "green " << greenPixels(shot);
+    ASSERT_TRUE(brix::testing::requestWindowClose(display_.name(), std::stoul(window_)));
+    EXPECT_EQ(game_->waitForExit(120s), 0) << stderrText();
+
+    // A damaged file is reported, and the game starts with its defaults.
+    std::ofstream(settings) << "look sepia\n";
+    ASSERT_TRUE(startGame());
+    EXPECT_TRUE(waitForScreen(
+        848, 480, [](const Screenshot&) { return true; }, shot));
+    EXPECT_NE(stderrText().find("Settings file ignored: " + settings.string() +
+                                "\nReason: line 1: bad value for look\n"),
+              std::string::npos)
+        << stderrText();
     ASSERT_TRUE(brix::testing::requestWindowClose(display_.name(), std::stoul(window_)));
     EXPECT_EQ(game_->waitForExit(120s), 0) << stderrText();
 }

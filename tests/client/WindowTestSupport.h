@@ -159,12 +159,10 @@ bool waitUntil(Predicate done, std::chrono::milliseconds timeout = std::chrono::
 inline std::vector<std::string> windowProgramEnvironment(const VirtualDisplay& display,
                                                          const std::filesystem::path& home,
                                                          const std::vector<std::string>& extra) {
-    std::vector<std::string> entries{"DISPLAY=" + display.name(),
-                                     "HOME=" + home.string(),
-                                     "BRIX_ASSETS=",
-                                     "SDL_VIDEO_DRIVER=x11",
-                                     "SDL_AUDIO_DRIVER=dummy",
-                                     "SDL_RENDER_DRIVER=software",
+    std::vector<std::string> entries{"DISPLAY=" + display.name(), "HOME=" + home.string(),
+                                     // Settings are kept under HOME, never the tester's own.
+                                     "XDG_CONFIG_HOME=", "BRIX_ASSETS=", "SDL_VIDEO_DRIVER=x11",
+                                     "SDL_AUDIO_DRIVER=dummy", "SDL_RENDER_DRIVER=software",
                                      "SDL_OPENGL_LIBRARY=/nonexistent/libGL.so.1"};
     for (const std::string& entry : extra) {
         const std::string name = entry.substr(0, entry.find('=') + 1);

@@ -53,16 +53,26 @@ TEST_F(WorldFileTest, SuccessfulSaveAndLoadReportNothing) {
     EXPECT_TRUE(log_.entries().empty());
 }
 
-TEST_F(WorldFileTest, LoadThatFindsNoWorldIsNotReported) {
+TEST_F(WorldFileTest, OnlyAMissingFileLoadsWithoutAWord) {
     state_.newWorld(5);
     tmp_.write("garbage.brixworld", "not a world");
-    const std::string err = stderrOf([&] {
-        EXPECT_FALSE(loadWorldFile(state_, tmp_ / "missing.brixworld", log_, 1.0));
-        EXPECT_FALSE(loadWorldFile(state_, tmp_ / "garbage.brixworld", log_, 1.0));
-    });
-    EXPECT_EQ(err, "");
+    const std::string missing = stderrOf(
+        [&] { EXPECT_FALSE(loadWorldFile(state_, tmp_ / "missing.brixworld", log_, 1.0)); });
+    EXPECT_EQ(missing, "");
     EXPECT_TRUE(log_.entries().empty());
+
+    // A file that is there but is no world says so: the player would
+    // otherwise wonder why L did nothing.
+    const fs::path garbage = tmp_ / "garbage.brixworld";
+    const std::string line = "Could not load world: " + garbage.string();
+    const std::string reason = "Reason: parse: neither a native world nor a level.dat file";
+    const std::string err =
+        stderrOf([&] { EXPECT_FALSE(loadWorldFile(state_, garbage, log_, 1.0)); });
+    EXPECT_EQ(err, line + "\n" + reason + "\n");
+    EXPECT_EQ(log_.visible(1.0, 10.0), (std::vector<std::string>{line, reason}));
     EXPECT_TRUE(state_.isGenerated()) << "a failed load leaves the state alone";
+    EXPECT_EQ(brix::client::noSavedWorldLine(tmp_ / "missing.brixworld"),
+              "No saved world yet: " + (tmp_ / "missing.brixworld").string() + " (N creates one)");
 }
 
 TEST_F(WorldFileTest, FailedSavesAreReportedOnStandardErrorAndInTheLog) {
