@@ -91,7 +91,7 @@ void GameState::relight(std::uint64_t chunkSetBefore, BlockPos boxMin, BlockPos 
 }
 
 void GameState::touchColumns(BlockPos boxMin, BlockPos boxMax, std::int32_t margin) {
-    ++worldVersion_;
+    worldVersion_ = world::freshVersion();
     const ChunkPos low = world::chunkPosOf(boxMin.x - margin, boxMin.z - margin);
     const ChunkPos high = world::chunkPosOf(boxMax.x + margin, boxMax.z + margin);
     for (std::int32_t x = low.x; x <= high.x; ++x)
@@ -99,7 +99,7 @@ void GameState::touchColumns(BlockPos boxMin, BlockPos boxMax, std::int32_t marg
 }
 
 void GameState::touchAllColumns() {
-    ++worldVersion_;
+    worldVersion_ = world::freshVersion();
     allColumnsVersion_ = worldVersion_;
     columnVersions_.clear();
 }
