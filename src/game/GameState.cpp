@@ -257,21 +257,11 @@ void GameState::loadSaved(SavedWorld saved) {
     changes_ = std::move(saved.changes);
     // Key bits above the game area are ignored for placing; the entry keeps
     // its key. Such keys land on cells that other entries may name too, so
-    // they are placed last and in ascending order: the same changes always
-    // give the same world, whatever order a file listed them in.
-    const auto place = [this](std::uint32_t key, const Block& block) {
+    // the entries are placed in key order (those keys last): the same
+    // changes always give the same world, whatever order a file listed them in.
+    changes_.forEachInKeyOrder([this](std::uint32_t key, const Block& block) {
         world_.setBlock(world::unpackedPos(key), block);
-    };
-    std::vector<std::pair<std::uint32_t, Block>> outside;
-    changes_.forEach([&](std::uint32_t key, const Block& block) {
-        if (key < BlockChanges::kAreaKeys)
-            place(key, block);
-        else
-            outside.emplace_back(key, block);
     });
-    std::sort(outside.begin(), outside.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [key, block] : outside) place(key, block);
     // A freshly generated world without edits already has its light.
     if (!generated_ || !changes_.empty()) lightEngine_.rebuild(world_);
     touchAllColumns();

@@ -2,6 +2,8 @@
 
 #include <map>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "game/BlockChanges.h"
 
@@ -56,6 +58,12 @@ TEST(BlockChanges, BehavesLikeAMapOfLastValues) {
         EXPECT_TRUE(seen.emplace(key, block).second) << "key twice: " << key;
     });
     EXPECT_EQ(seen, expected);
+    // In key order: the order of the map, keys above the game area included.
+    std::vector<std::pair<std::uint32_t, Block>> ordered;
+    changes.forEachInKeyOrder(
+        [&](std::uint32_t key, const Block& block) { ordered.emplace_back(key, block); });
+    EXPECT_EQ(ordered,
+              (std::vector<std::pair<std::uint32_t, Block>>(expected.begin(), expected.end())));
     for (const auto& [key, block] : expected) ASSERT_EQ(changes.find(key), block);
 
     const BlockChanges copy = changes;
