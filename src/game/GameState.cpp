@@ -155,7 +155,13 @@ std::int32_t GameState::getHeight(std::int32_t x, std::int32_t z) const {
 }
 
 void GameState::saveCheckpoint() {
-    checkpoint_ = Checkpoint{world_, player_.position(), changes_};
+    // Copied into the memory of the checkpoint saved before, if any: building
+    // the new copy beside the old one held two copies at once, and the heap
+    // kept the memory of both, so a checkpoint cost two worlds.
+    if (!checkpoint_) checkpoint_.emplace();
+    checkpoint_->world = world_;
+    checkpoint_->playerPosition = player_.position();
+    checkpoint_->changes = changes_;
 }
 
 void GameState::restoreCheckpoint() {
