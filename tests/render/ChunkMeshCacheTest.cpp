@@ -162,7 +162,7 @@ TEST(ChunkMeshCacheRestore, AChunkGoneWithARestoreNoLongerHidesItsNeighboursFace
                                     cache.meshes(pool, Look::Classic), Look::Classic);
     };
     state.saveCheckpoint();
-    state.setBlock(56, 0, 24, 1, 0);  // makes chunk (3, 1)
+    state.setBlocks(48, 0, 16, 63, 3, 31, 1, 0);  // chunk (3, 1), the floor's neighbour
     EXPECT_EQ(snapshotAndCompare(), "");
     state.restoreCheckpoint();
     state.setBlock(24, 0, 88, 1, 0);  // makes chunk (1, 5), out of range
@@ -191,7 +191,7 @@ public:
             const int x1 = x(state), y1 = y(state), z1 = z(state);
             const int air = pick(0, 2) == 0;
             return request(state, "world.setBlocks",
-                           {x1, y1, z1, x1 + pick(-20, 20), y1 + pick(-6, 6), z1 + pick(-20, 20),
+                           {x1, y1, z1, x1 + pick(-8, 8), y1 + pick(-6, 6), z1 + pick(-8, 8),
                             air ? 0 : id(), data()});
         }
         if (kind < 65) return request(state, "world.checkpoint.save", {});
@@ -220,23 +220,27 @@ public:
 
     // A camera over the written area, looking down, with a radius of 1 or 2.
     Camera camera() {
-        return {static_cast<double>(pick(40, 215)) + 0.5,
+        return {static_cast<double>(pick(80, 175)) + 0.5,
                 90.0,
-                static_cast<double>(pick(40, 215)) + 0.5,
+                static_cast<double>(pick(80, 175)) + 0.5,
                 0.0,
                 -0.6,
                 0};
     }
     std::int32_t radius() { return pick(1, 2); }
+    // Whether the client draws a frame now; several requests can run between
+    // two frames.
+    bool frameNow() { return pick(0, 1) == 0; }
     Look look() { return pick(0, 3) == 0 ? Look::Clear : Look::Classic; }
 
 private:
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
-    // Spawn-relative coordinates of cells in chunk columns 4..11, mostly low.
-    int x(const game::GameState& state) { return pick(64, 191) - state.getSpawn().x; }
-    int z(const game::GameState& state) { return pick(64, 191) - state.getSpawn().z; }
+    // Spawn-relative coordinates of cells in chunk columns 5..10, mostly at
+    // the floor's height: chunks come and go beside the floor.
+    int x(const game::GameState& state) { return pick(80, 175) - state.getSpawn().x; }
+    int z(const game::GameState& state) { return pick(80, 175) - state.getSpawn().z; }
     int y(const game::GameState& state) {
-        return (pick(0, 3) == 0 ? pick(0, 127) : pick(0, 24)) - state.getSpawn().y;
+        return (pick(0, 3) == 0 ? pick(0, 127) : pick(0, 6)) - state.getSpawn().y;
     }
     // Solid, see-through, water and light-giving blocks, and air.
     int id() {
@@ -262,17 +266,21 @@ private:
     bool newWorldMade_ = false;
 };
 
-TEST(ChunkMeshCacheProperty, CachedMeshesEqualFreshOnesAfterEveryStepOfRandomScripts) {
-    constexpr int kScripts = 6;
+TEST(ChunkMeshCacheProperty, CachedMeshesEqualFreshOnesInEveryFrameOfRandomScripts) {
+    constexpr int kScripts = 12;
     constexpr int kSteps = 60;
     WorkerPool pool{2};
     for (int script = 0; script < kScripts; ++script) {
         RandomScript random(static_cast<std::uint32_t>(1000 + script));
         game::GameState state;
+        // A floor over columns 6..9 whose border faces chunks made around it hide.
+        state.setBlocks(96, 0, 96, 159, 3, 159, 1, 0);
         ChunkMeshCache cache;
         std::string trace;
         for (int step = 0; step < kSteps; ++step) {
             trace += random.step(state) + "\n";
+            if (!random.frameNow() && step + 1 < kSteps) continue;
+            trace += "frame\n";
             const Camera eye = random.camera();
             const std::int32_t radius = random.radius();
             const Look look = random.look();
