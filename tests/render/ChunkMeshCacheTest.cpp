@@ -185,18 +185,18 @@ public:
 
     std::string step(game::GameState& state) {
         const int kind = pick(0, 99);
-        if (kind < 30)
+        if (kind < 15)
             return request(state, "world.setBlock", {x(state), y(state), z(state), id(), data()});
-        if (kind < 55) {
+        if (kind < 50) {
             const int x1 = x(state), y1 = y(state), z1 = z(state);
             const int air = pick(0, 2) == 0;
             return request(state, "world.setBlocks",
                            {x1, y1, z1, x1 + pick(-8, 8), y1 + pick(-6, 6), z1 + pick(-8, 8),
                             air ? 0 : id(), data()});
         }
-        if (kind < 65) return request(state, "world.checkpoint.save", {});
-        if (kind < 77) return request(state, "world.checkpoint.restore", {});
-        if (kind < 87) {
+        if (kind < 62) return request(state, "world.checkpoint.save", {});
+        if (kind < 85) return request(state, "world.checkpoint.restore", {});
+        if (kind < 90) {
             std::ostringstream out;
             EXPECT_TRUE(storage::writeNativeWorld(state, out));
             saves_.push_back(out.str());
