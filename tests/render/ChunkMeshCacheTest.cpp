@@ -185,7 +185,18 @@ public:
 
     std::string step(game::GameState& state) {
         const int kind = pick(0, 99);
-        if (kind < 15)
+        if (kind < 15) {
+            // A block on or off the cell beside the floor's edge: the chunk
+            // there comes or goes with it, and the floor's face shows or hides.
+            const int along = pick(96, 159);
+            const int across = pick(0, 1) == 0 ? 95 : 160;
+            const bool alongX = pick(0, 1) == 0;
+            const BlockPos spawn = state.getSpawn();
+            return request(state, "world.setBlock",
+                           {(alongX ? along : across) - spawn.x, pick(0, 3) - spawn.y,
+                            (alongX ? across : along) - spawn.z, pick(0, 1)});
+        }
+        if (kind < 25)
             return request(state, "world.setBlock", {x(state), y(state), z(state), id(), data()});
         if (kind < 50) {
             const int x1 = x(state), y1 = y(state), z1 = z(state);
