@@ -1,7 +1,9 @@
 // Request bytes of any kind through the whole request path: cut into lines as
 // the server does, parsed, and dispatched onto a game state. Nothing may
-// crash, and whatever the requests did, the world saves and loads again to
-// the same state.
+// crash; at every empty line and at the end (a frame of the client, which
+// runs between batches of requests) the chunk meshes that the frame's cache
+// keeps around the player are the ones built afresh from the world; and
+// whatever the requests did, the world saves and loads again to the same state.
 
 #include <algorithm>
 #include <cstddef>
@@ -15,6 +17,9 @@
 #include "api/LineSplitter.h"
 #include "api/RequestSyntax.h"
 #include "game/GameState.h"
+#include "render/ChunkMeshCache.h"
+#include "render/MeshComparison.h"
+#include "render/WorkerPool.h"
 #include "storage/GameStateDifference.h"
 
 using brix::game::GameState;
@@ -45,21 +50,39 @@ std::int64_t cellsWritten(const brix::api::Command& command) {
     return cells;
 }
 
+// The cache as a game frame fills it, with the camera at the player and the
+// nearest columns in range; any mesh that differs from a fresh one is a finding.
+void checkCachedMeshes(brix::render::ChunkMeshCache& cache, brix::render::WorkerPool& pool,
+                       const GameState& state) {
+    const brix::Vec3 player = state.getPlayerPos();
+    const brix::render::Camera eye{player.x, player.y, player.z, 0.0, 0.0, 0};
+    cache.snapshot(
+        state.world(), [&state](brix::ChunkPos pos) { return state.columnVersion(pos); }, eye, 1);
+    const auto look = brix::render::Look::Classic;
+    const std::string stale = brix::render::testing::staleMeshes(state.world(), cache.columns(),
+                                                                 cache.meshes(pool, look), look);
+    BRIX_FUZZ_CHECK(stale.empty(), stale);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     GameState state;
+    brix::render::ChunkMeshCache cache;
+    brix::render::WorkerPool pool(1);
     brix::api::LineSplitter lines(kMaxLineBytes);
     lines.append(std::string_view(reinterpret_cast<const char*>(data), size));
     std::int64_t cells = 0;
     for (auto next = lines.next(); next.status == brix::api::LineSplitter::Status::Line;
          next = lines.next()) {
+        if (next.line.empty()) checkCachedMeshes(cache, pool, state);
         const auto command = brix::api::parseCommand(next.line);
         if (!command) continue;
         cells += cellsWritten(*command);
         if (cells > kMaxCellsPerInput) break;
         brix::api::dispatchCommand(state, *command);
     }
+    checkCachedMeshes(cache, pool, state);
 
     checkNativeRoundTrip(state, savedStateDifference);
     return 0;

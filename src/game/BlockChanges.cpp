@@ -17,22 +17,35 @@ void BlockChanges::Row::set(std::uint32_t i, const Block& block) {
     present.set(i);
 }
 
-BlockChanges::BlockChanges(const BlockChanges& other)
-    : outside_(other.outside_), size_(other.size_) {
-    rows_.resize(other.rows_.size());
-    for (std::size_t r = 0; r < other.rows_.size(); ++r) {
-        const Row* row = other.rows_[r].get();
-        if (!row) continue;
-        auto copy = std::make_unique<Row>();
-        copy->present = row->present;
-        copy->uniform = row->uniform;
-        if (row->values) copy->values = std::make_unique<std::array<Block, kRowKeys>>(*row->values);
-        rows_[r] = std::move(copy);
-    }
+BlockChanges::BlockChanges(const BlockChanges& other) {
+    *this = other;
 }
 
 BlockChanges& BlockChanges::operator=(const BlockChanges& other) {
-    if (this != &other) *this = BlockChanges(other);
+    if (this == &other) return *this;
+    // Copies into the rows already held, allocating only rows this copy
+    // lacks: a checkpoint saved or restored again and again keeps its memory
+    // instead of freeing it and allocating it anew each time.
+    rows_.resize(other.rows_.size());
+    for (std::size_t r = 0; r < other.rows_.size(); ++r) {
+        const Row* from = other.rows_[r].get();
+        std::unique_ptr<Row>& to = rows_[r];
+        if (!from) {
+            to.reset();
+            continue;
+        }
+        if (!to) to = std::make_unique<Row>();
+        to->present = from->present;
+        to->uniform = from->uniform;
+        if (!from->values)
+            to->values.reset();
+        else if (to->values)
+            *to->values = *from->values;
+        else
+            to->values = std::make_unique<std::array<Block, kRowKeys>>(*from->values);
+    }
+    outside_ = other.outside_;
+    size_ = other.size_;
     return *this;
 }
 

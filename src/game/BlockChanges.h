@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "world/GameArea.h"
@@ -18,7 +20,8 @@ using world::packedPos;
 
 // Every block position written since the world was generated, with the last
 // value written exactly as it was passed (not reduced to 8 and 4 bits).
-// Iteration order is unspecified (it happens to be ascending keys).
+// forEach visits the entries in no particular order; forEachInKeyOrder in
+// ascending key order, which files and loading rely on.
 //
 // Scripts write whole boxes, so entries are kept in rows of 256 keys (one x
 // row at a given y and z) with a bitmap of the keys present; a row whose
@@ -46,14 +49,20 @@ public:
 
     template <typename Callback>  // Callback(std::uint32_t key, const Block& block)
     void forEach(Callback&& callback) const {
-        for (std::size_t r = 0; r < rows_.size(); ++r) {
-            const Row* row = rows_[r].get();
-            if (!row) continue;
-            const std::uint32_t base = static_cast<std::uint32_t>(r) << 8;
-            for (std::uint32_t i = 0; i < kRowKeys; ++i)
-                if (row->present[i]) callback(base | i, row->value(i));
-        }
+        forEachAreaEntry(callback);
         for (const auto& [key, block] : outside_) callback(key, block);
+    }
+
+    // In ascending key order: the game area's keys (which the rows hold in
+    // order) first, then the few keys above it, sorted. The same entries
+    // therefore always come in the same order, however they were written.
+    template <typename Callback>  // Callback(std::uint32_t key, const Block& block)
+    void forEachInKeyOrder(Callback&& callback) const {
+        forEachAreaEntry(callback);
+        std::vector<std::pair<std::uint32_t, Block>> outside(outside_.begin(), outside_.end());
+        std::sort(outside.begin(), outside.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [key, block] : outside) callback(key, block);
     }
 
     friend bool operator==(const BlockChanges& a, const BlockChanges& b);
@@ -70,6 +79,17 @@ private:
         const Block& value(std::uint32_t i) const { return values ? (*values)[i] : uniform; }
         void set(std::uint32_t i, const Block& block);
     };
+
+    template <typename Callback>
+    void forEachAreaEntry(Callback& callback) const {
+        for (std::size_t r = 0; r < rows_.size(); ++r) {
+            const Row* row = rows_[r].get();
+            if (!row) continue;
+            const std::uint32_t base = static_cast<std::uint32_t>(r) << 8;
+            for (std::uint32_t i = 0; i < kRowKeys; ++i)
+                if (row->present[i]) callback(base | i, row->value(i));
+        }
+    }
 
     std::vector<std::unique_ptr<Row>> rows_;  // empty until the first write
     std::unordered_map<std::uint32_t, Block> outside_;

@@ -91,7 +91,7 @@ void GameState::relight(std::uint64_t chunkSetBefore, BlockPos boxMin, BlockPos 
 }
 
 void GameState::touchColumns(BlockPos boxMin, BlockPos boxMax, std::int32_t margin) {
-    ++worldVersion_;
+    worldVersion_ = world::freshVersion();
     const ChunkPos low = world::chunkPosOf(boxMin.x - margin, boxMin.z - margin);
     const ChunkPos high = world::chunkPosOf(boxMax.x + margin, boxMax.z + margin);
     for (std::int32_t x = low.x; x <= high.x; ++x)
@@ -99,7 +99,7 @@ void GameState::touchColumns(BlockPos boxMin, BlockPos boxMax, std::int32_t marg
 }
 
 void GameState::touchAllColumns() {
-    ++worldVersion_;
+    worldVersion_ = world::freshVersion();
     allColumnsVersion_ = worldVersion_;
     columnVersions_.clear();
 }
@@ -155,7 +155,13 @@ std::int32_t GameState::getHeight(std::int32_t x, std::int32_t z) const {
 }
 
 void GameState::saveCheckpoint() {
-    checkpoint_ = Checkpoint{world_, player_.position(), changes_};
+    // Copied into the memory of the checkpoint saved before, if any: building
+    // the new copy beside the old one held two copies at once, and the heap
+    // kept the memory of both, so a checkpoint cost two worlds.
+    if (!checkpoint_) checkpoint_.emplace();
+    checkpoint_->world = world_;
+    checkpoint_->playerPosition = player_.position();
+    checkpoint_->changes = changes_;
 }
 
 void GameState::restoreCheckpoint() {
@@ -257,21 +263,11 @@ void GameState::loadSaved(SavedWorld saved) {
     changes_ = std::move(saved.changes);
     // Key bits above the game area are ignored for placing; the entry keeps
     // its key. Such keys land on cells that other entries may name too, so
-    // they are placed last and in ascending order: the same changes always
-    // give the same world, whatever order a file listed them in.
-    const auto place = [this](std::uint32_t key, const Block& block) {
+    // the entries are placed in key order (those keys last): the same
+    // changes always give the same world, whatever order a file listed them in.
+    changes_.forEachInKeyOrder([this](std::uint32_t key, const Block& block) {
         world_.setBlock(world::unpackedPos(key), block);
-    };
-    std::vector<std::pair<std::uint32_t, Block>> outside;
-    changes_.forEach([&](std::uint32_t key, const Block& block) {
-        if (key < BlockChanges::kAreaKeys)
-            place(key, block);
-        else
-            outside.emplace_back(key, block);
     });
-    std::sort(outside.begin(), outside.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [key, block] : outside) place(key, block);
     // A freshly generated world without edits already has its light.
     if (!generated_ || !changes_.empty()) lightEngine_.rebuild(world_);
     touchAllColumns();

@@ -90,7 +90,8 @@ public:
     // the blocks beside it) can have changed only when this number changed.
     std::uint64_t columnVersion(ChunkPos column) const;
     // Grows with every change of a column version: equal values mean no
-    // block or light has changed in between.
+    // block or light has changed in between. Versions never repeat, neither
+    // within one state nor across states.
     std::uint64_t worldVersion() const { return worldVersion_; }
     // Every column counts as changed (a load, a new world, a restore).
     void touchAllColumns();
@@ -132,9 +133,10 @@ private:
     std::int32_t cameraTarget_ = 0;
     std::vector<BlockHit> blockHits_;
     // Column versions: a column's is the larger of allColumnsVersion_ and
-    // its entry, so touching everything forgets the entries.
-    std::uint64_t worldVersion_ = 0;
-    std::uint64_t allColumnsVersion_ = 0;
+    // its entry, so touching everything forgets the entries. Drawn from the
+    // process-wide counter, so no two states share a version.
+    std::uint64_t worldVersion_ = world::freshVersion();
+    std::uint64_t allColumnsVersion_ = worldVersion_;
     std::unordered_map<ChunkPos, std::uint64_t, world::ChunkPosHash> columnVersions_;
     ChatHistory chat_;
 };

@@ -39,6 +39,8 @@ public:
     // out of date. Valid until the next call of snapshot or meshes.
     const std::vector<const ChunkMesh*>& meshes(WorkerPool& pool, Look look);
 
+    // The columns of the last snapshot, in the order meshes lists them.
+    const std::vector<ChunkPos>& columns() const { return columns_; }
     // Columns meshed by the last call of meshes (for tests and benchmarks).
     std::size_t lastRebuilt() const { return lastRebuilt_; }
 

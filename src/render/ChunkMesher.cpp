@@ -108,9 +108,11 @@ bool isTranslucentBlock(std::int32_t id) {
 
 // Reads the column's arrays directly instead of asking the World cell by
 // cell: the column and its four side neighbours are looked up once, and
-// every cell and neighbour read is an array access. The result is the same
-// as per-cell World reads: absent chunks and cells above or below the
-// column read as air with light 0.
+// every cell and neighbour read is an array access. Absent chunks and cells
+// above or below the column read as air; the light in front of a face (the
+// clear look's) reads open sky there, where the World would give 0. The
+// classic look reads only the light of the block's own cell, which always
+// lies in an existing chunk.
 ChunkMesh buildChunkMesh(const world::World& world, std::int32_t chunkX, std::int32_t chunkZ,
                          Look look) {
     ChunkMesh mesh;

@@ -243,22 +243,10 @@ bool writeNativeWorld(const game::GameState& state, std::ostream& out) {
         line.endLine();
         const BlockChanges& changes = state.changes();
         line.word("changes ").number(static_cast<std::uint64_t>(changes.size())).endLine();
-        // In ascending key order, so that the same state always gives the
-        // same file; the few keys above the game area come unordered from
-        // the map and are sorted here.
-        const auto writeEntry = [&line](std::uint32_t key, const Block& block) {
+        // In key order, so that the same state always gives the same file.
+        changes.forEachInKeyOrder([&line](std::uint32_t key, const Block& block) {
             line.number(key).space().number(block.id).space().number(block.data).endLine();
-        };
-        std::vector<std::pair<std::uint32_t, Block>> outside;
-        changes.forEach([&](std::uint32_t key, const Block& block) {
-            if (key < BlockChanges::kAreaKeys)
-                writeEntry(key, block);
-            else
-                outside.emplace_back(key, block);
         });
-        std::sort(outside.begin(), outside.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [key, block] : outside) writeEntry(key, block);
     }
     out.flush();
     return out.good();

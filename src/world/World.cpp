@@ -1,5 +1,7 @@
 #include "world/World.h"
 
+#include <atomic>
+
 namespace brix::world {
 
 namespace {
@@ -14,7 +16,13 @@ std::uint64_t fnv1a(std::int32_t value) {
     return hash;
 }
 
+std::atomic<std::uint64_t> lastVersion{0};
+
 }  // namespace
+
+std::uint64_t freshVersion() {
+    return lastVersion.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 std::size_t ChunkPosHash::operator()(const ChunkPos& pos) const noexcept {
     const std::uint64_t h1 = fnv1a(pos.x);
@@ -22,22 +30,21 @@ std::size_t ChunkPosHash::operator()(const ChunkPos& pos) const noexcept {
     return static_cast<std::size_t>(h1 ^ (h2 + 0x9e3779b97f4a7c15ULL + (h1 << 6) + (h1 >> 2)));
 }
 
-World::World(const World& other)
-    : chunks_(other.chunks_), chunkSetVersion_(other.chunkSetVersion_) {
+World::World(const World& other) : chunks_(other.chunks_) {
     rebuildAreaIndex();
 }
 
-World::World(World&& other) noexcept
-    : chunks_(std::move(other.chunks_)), chunkSetVersion_(other.chunkSetVersion_) {
+World::World(World&& other) noexcept : chunks_(std::move(other.chunks_)) {
     rebuildAreaIndex();
     other.chunks_.clear();
     other.rebuildAreaIndex();
+    other.chunkSetVersion_ = freshVersion();
 }
 
 World& World::operator=(const World& other) {
     if (this != &other) {
         chunks_ = other.chunks_;
-        chunkSetVersion_ = other.chunkSetVersion_;
+        chunkSetVersion_ = freshVersion();
         rebuildAreaIndex();
     }
     return *this;
@@ -46,10 +53,11 @@ World& World::operator=(const World& other) {
 World& World::operator=(World&& other) noexcept {
     if (this != &other) {
         chunks_ = std::move(other.chunks_);
-        chunkSetVersion_ = other.chunkSetVersion_;
+        chunkSetVersion_ = freshVersion();
         rebuildAreaIndex();
         other.chunks_.clear();
         other.rebuildAreaIndex();
+        other.chunkSetVersion_ = freshVersion();
     }
     return *this;
 }
@@ -73,20 +81,20 @@ void World::setBlock(BlockPos pos, const Block& block) {
         if (block.id == 0) return;
         chunk = &chunks_.try_emplace(chunkPos, chunkPos).first->second;
         noteChunk(chunkPos, chunk);
-        ++chunkSetVersion_;
+        chunkSetVersion_ = freshVersion();
     }
     chunk->setBlock(localPosOf(pos), block);
     if (chunk->isEmpty()) {
         chunks_.erase(chunkPos);
         noteChunk(chunkPos, nullptr);
-        ++chunkSetVersion_;
+        chunkSetVersion_ = freshVersion();
     }
 }
 
 void World::clear() {
     chunks_.clear();
     areaChunks_.fill(nullptr);
-    ++chunkSetVersion_;
+    chunkSetVersion_ = freshVersion();
 }
 
 void World::eraseChunksIf(const std::function<bool(const Chunk&)>& remove) {
@@ -94,7 +102,7 @@ void World::eraseChunksIf(const std::function<bool(const Chunk&)>& remove) {
         std::erase_if(chunks_, [&](const auto& entry) { return remove(entry.second); });
     if (erased > 0) {
         rebuildAreaIndex();
-        ++chunkSetVersion_;
+        chunkSetVersion_ = freshVersion();
     }
 }
 
@@ -107,7 +115,7 @@ void World::buildChunk(ChunkPos pos, const std::function<void(Chunk&)>& fill) {
         chunks_.erase(it);
         noteChunk(pos, nullptr);
     }
-    ++chunkSetVersion_;
+    chunkSetVersion_ = freshVersion();
 }
 
 int World::getHeight(int x, int z) const {

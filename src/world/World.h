@@ -25,6 +25,11 @@ inline BlockPos localPosOf(BlockPos pos) {
     return {pos.x & 15, pos.y, pos.z & 15};
 }
 
+// A number never handed out before in this process, larger than every
+// earlier one. Versions drawn from it never repeat, not even across copies
+// of a world, so a cache that saw a version once can trust it.
+std::uint64_t freshVersion();
+
 // Every block of the world with its light, as a map of chunk columns.
 // Unbounded in x and z, 128 high; chunks exist only while they hold a
 // non-air block. Copying a World copies every chunk.
@@ -33,6 +38,8 @@ public:
     using ChunkMap = std::unordered_map<ChunkPos, Chunk, ChunkPosHash>;
 
     World() = default;
+    // A copy or a move is a new chunk set to whoever watches the versions:
+    // the target draws a fresh one and never takes over the source's.
     World(const World& other);
     World(World&& other) noexcept;
     World& operator=(const World& other);
@@ -58,8 +65,9 @@ public:
     // Removes every chunk for which remove returns true.
     void eraseChunksIf(const std::function<bool(const Chunk&)>& remove);
 
-    // Changes whenever a chunk is created or removed, so callers can tell
-    // whether the set of chunks stayed the same across an edit.
+    // Changes whenever a chunk is created or removed, and on assignment, so
+    // callers can tell whether the set of chunks stayed the same across an
+    // edit. A fresh version each time: it never returns to an earlier value.
     std::uint64_t chunkSetVersion() const { return chunkSetVersion_; }
 
     // Direct chunk access for hot loops; null when the chunk does not exist.
@@ -99,7 +107,7 @@ private:
 
     ChunkMap chunks_;
     std::array<Chunk*, kAreaChunkCount> areaChunks_{};
-    std::uint64_t chunkSetVersion_ = 0;
+    std::uint64_t chunkSetVersion_ = freshVersion();
 };
 
 }  // namespace brix::world

@@ -2,6 +2,8 @@
 
 #include <map>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "game/BlockChanges.h"
 
@@ -56,6 +58,12 @@ TEST(BlockChanges, BehavesLikeAMapOfLastValues) {
         EXPECT_TRUE(seen.emplace(key, block).second) << "key twice: " << key;
     });
     EXPECT_EQ(seen, expected);
+    // In key order: the order of the map, keys above the game area included.
+    std::vector<std::pair<std::uint32_t, Block>> ordered;
+    changes.forEachInKeyOrder(
+        [&](std::uint32_t key, const Block& block) { ordered.emplace_back(key, block); });
+    EXPECT_EQ(ordered,
+              (std::vector<std::pair<std::uint32_t, Block>>(expected.begin(), expected.end())));
     for (const auto& [key, block] : expected) ASSERT_EQ(changes.find(key), block);
 
     const BlockChanges copy = changes;
@@ -66,6 +74,39 @@ TEST(BlockChanges, BehavesLikeAMapOfLastValues) {
     EXPECT_TRUE(changes.empty());
     EXPECT_EQ(changes.find(3), std::nullopt);
     EXPECT_EQ(copy.size(), expected.size());
+}
+
+// Assignment reuses the target's rows; afterwards it holds exactly the
+// source's entries, whatever it held before, and neither shares with the other.
+TEST(BlockChanges, AssignmentOverOtherEntriesHoldsExactlyTheSources) {
+    const std::uint32_t above = BlockChanges::kAreaKeys;
+    BlockChanges source;
+    source.set(5, {1, 0});
+    source.set(6, {2, 0});    // row 0 with one value per key
+    source.set(300, {3, 0});  // row 1 with one value for all
+    source.set(above + 9, {4, 0});
+    BlockChanges target;
+    target.set(7, {9, 9});  // row 0 with one value for all
+    target.set(310, {1, 1});
+    target.set(311, {2, 2});  // row 1 with one value per key
+    target.set(600, {8, 0});  // row 2, which the source lacks
+    target.set(above + 10, {5, 0});
+    target = source;
+    std::vector<std::pair<std::uint32_t, Block>> entries;
+    target.forEachInKeyOrder(
+        [&](std::uint32_t key, const Block& block) { entries.emplace_back(key, block); });
+    const std::vector<std::pair<std::uint32_t, Block>> expected = {
+        {5, {1, 0}}, {6, {2, 0}}, {300, {3, 0}}, {above + 9, {4, 0}}};
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(target.size(), 4u);
+    target.set(5, {0, 0});
+    target.set(301, {6, 0});
+    EXPECT_EQ(source.find(5), (Block{1, 0}));
+    EXPECT_EQ(source.find(301), std::nullopt);
+    source = BlockChanges();
+    target = source;
+    EXPECT_TRUE(target.empty());
+    EXPECT_EQ(target.find(6), std::nullopt);
 }
 
 TEST(BlockChanges, UniformRowSplitsOnASecondValue) {

@@ -206,6 +206,21 @@ TEST_F(GameStateTest, CheckpointRestoresBlocksChangesAndPlayer) {
     EXPECT_TRUE(reference::sameWorld(saved, state.world()));
     EXPECT_EQ(state.getBlock(4, 5, 4), 50);
     EXPECT_EQ(state.world().getBlockLight({4, 6, 4}), 13);
+
+    // A second save replaces the first in place: it holds the game as it is
+    // now, chunks gone since the first included, and stays apart from it.
+    state.setBlock(30, 3, 30, 89, 0);
+    state.setBlock(4, 5, 4, 2, 7);
+    state.setBlocks(0, 0, 0, 15, 0, 15, 0, 0);  // chunk (0, 0) goes
+    state.saveCheckpoint();
+    const world::World second = state.world();
+    const BlockChanges secondChanges = state.changes();
+    state.setBlock(4, 5, 4, 3, 0);
+    state.setBlock(2, 0, 2, 1, 0);  // chunk (0, 0) comes back
+    state.restoreCheckpoint();
+    EXPECT_TRUE(reference::sameWorld(second, state.world()));
+    EXPECT_TRUE(state.changes() == secondChanges);
+    EXPECT_EQ(state.getBlockData(4, 5, 4), 7);
 }
 
 TEST_F(GameStateTest, ImmutableWorldGuardsOnlyThePlayer) {

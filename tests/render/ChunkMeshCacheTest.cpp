@@ -1,10 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "MeshComparison.h"
 #include "RenderTestSupport.h"
+#include "api/CommandDispatcher.h"
+#include "api/RequestSyntax.h"
 #include "game/GameState.h"
 #include "render/ChunkMeshCache.h"
 #include "render/FrameDrawer.h"
 #include "render/SoftwareRenderer.h"
+#include "storage/NativeWorldFormat.h"
 
 namespace brix::render {
 namespace {
@@ -133,6 +143,166 @@ TEST_F(ChunkMeshCacheTest, TouchingAllColumnsMeshesEverythingAgain) {
     cachedFrame(camera, 1);
     EXPECT_EQ(cache.lastRebuilt(), 9u);
     EXPECT_EQ(cachedFrame(camera, 1).pixels, freshFrame(camera, 1).pixels);
+}
+
+// A chunk made after a checkpoint and one made after restoring it: the
+// restored world had as many chunk changes behind it as the cache had seen,
+// so only versions that never repeat tell the cache that the first chunk has
+// gone, and with it the faces its neighbour hid.
+TEST(ChunkMeshCacheRestore, AChunkGoneWithARestoreNoLongerHidesItsNeighboursFaces) {
+    game::GameState state;
+    state.setBlocks(0, 0, 0, 47, 3, 47, 1, 0);  // chunk columns 0..2 x 0..2
+    WorkerPool pool{1};
+    ChunkMeshCache cache;
+    const Camera eye{40.5, 9.0, 24.5, 0.0, -0.5, 0};  // in column (2, 1)
+    const auto snapshotAndCompare = [&] {
+        cache.snapshot(
+            state.world(), [&state](ChunkPos pos) { return state.columnVersion(pos); }, eye, 2);
+        return testing::staleMeshes(state.world(), cache.columns(),
+                                    cache.meshes(pool, Look::Classic), Look::Classic);
+    };
+    state.saveCheckpoint();
+    state.setBlocks(48, 0, 16, 63, 3, 31, 1, 0);  // chunk (3, 1), the floor's neighbour
+    EXPECT_EQ(snapshotAndCompare(), "");
+    state.restoreCheckpoint();
+    state.setBlock(24, 0, 88, 1, 0);  // makes chunk (1, 5), out of range
+    EXPECT_EQ(snapshotAndCompare(), "");
+    // Column (2, 1) shows its whole +X side again: 256 top, 256 bottom and
+    // 64 side faces.
+    const auto& columns = cache.columns();
+    const auto at = std::find(columns.begin(), columns.end(), ChunkPos{2, 1});
+    ASSERT_NE(at, columns.end());
+    const auto& meshes = cache.meshes(pool, Look::Classic);
+    EXPECT_EQ(meshes[static_cast<std::size_t>(at - columns.begin())]->opaque.size(), 576u * 6u);
+}
+
+// One step of a random script against the game: a request through the
+// command dispatcher, as a script sends it, or a new world or a load, as the
+// client does them. Returns what it did, for the failure message.
+class RandomScript {
+public:
+    explicit RandomScript(std::uint32_t seed) : rng_(seed) {}
+
+    std::string step(game::GameState& state) {
+        const int kind = pick(0, 99);
+        if (kind < 15) {
+            // A block on or off the cell beside the floor's edge: the chunk
+            // there comes or goes with it, and the floor's face shows or hides.
+            const int along = pick(96, 159);
+            const int across = pick(0, 1) == 0 ? 95 : 160;
+            const bool alongX = pick(0, 1) == 0;
+            const BlockPos spawn = state.getSpawn();
+            return request(state, "world.setBlock",
+                           {(alongX ? along : across) - spawn.x, pick(0, 3) - spawn.y,
+                            (alongX ? across : along) - spawn.z, pick(0, 1)});
+        }
+        if (kind < 25)
+            return request(state, "world.setBlock", {x(state), y(state), z(state), id(), data()});
+        if (kind < 50) {
+            const int x1 = x(state), y1 = y(state), z1 = z(state);
+            const int air = pick(0, 2) == 0;
+            return request(state, "world.setBlocks",
+                           {x1, y1, z1, x1 + pick(-8, 8), y1 + pick(-6, 6), z1 + pick(-8, 8),
+                            air ? 0 : id(), data()});
+        }
+        if (kind < 62) return request(state, "world.checkpoint.save", {});
+        if (kind < 85) return request(state, "world.checkpoint.restore", {});
+        if (kind < 90) {
+            std::ostringstream out;
+            EXPECT_TRUE(storage::writeNativeWorld(state, out));
+            saves_.push_back(out.str());
+            return "saved the world";
+        }
+        if (kind < 97 && !saves_.empty()) {
+            const std::size_t which =
+                static_cast<std::size_t>(pick(0, static_cast<int>(saves_.size()) - 1));
+            std::istringstream in(saves_[which]);
+            EXPECT_TRUE(storage::readNativeWorld(state, in));
+            return "loaded save " + std::to_string(which);
+        }
+        if (kind >= 97 && !newWorldMade_) {
+            newWorldMade_ = true;  // a whole world costs; one per script is enough
+            const auto seed = static_cast<std::uint32_t>(pick(0, 1000));
+            state.newWorld(seed);
+            return "new world " + std::to_string(seed);
+        }
+        return "nothing";
+    }
+
+    // A camera over the written area, looking down, with a radius of 1 or 2.
+    Camera camera() {
+        return {static_cast<double>(pick(80, 175)) + 0.5,
+                90.0,
+                static_cast<double>(pick(80, 175)) + 0.5,
+                0.0,
+                -0.6,
+                0};
+    }
+    std::int32_t radius() { return pick(1, 2); }
+    // Whether the client draws a frame now; several requests can run between
+    // two frames.
+    bool frameNow() { return pick(0, 1) == 0; }
+    Look look() { return pick(0, 3) == 0 ? Look::Clear : Look::Classic; }
+
+private:
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
+    // Spawn-relative coordinates of cells in chunk columns 5..10, mostly at
+    // the floor's height: chunks come and go beside the floor.
+    int x(const game::GameState& state) { return pick(80, 175) - state.getSpawn().x; }
+    int z(const game::GameState& state) { return pick(80, 175) - state.getSpawn().z; }
+    int y(const game::GameState& state) {
+        return (pick(0, 3) == 0 ? pick(0, 127) : pick(0, 6)) - state.getSpawn().y;
+    }
+    // Solid, see-through, water and light-giving blocks, and air.
+    int id() {
+        static constexpr int kIds[] = {1, 1, 3, 20, 18, 9, 89, 50, 0};
+        return kIds[pick(0, static_cast<int>(std::size(kIds)) - 1)];
+    }
+    int data() { return pick(0, 3); }
+
+    static std::string request(game::GameState& state, const std::string& name,
+                               const std::vector<int>& args) {
+        std::string line = name + "(";
+        for (std::size_t i = 0; i < args.size(); ++i)
+            line += (i > 0 ? "," : "") + std::to_string(args[i]);
+        line += ")";
+        const auto command = api::parseCommand(line);
+        EXPECT_TRUE(command.has_value()) << line;
+        if (command) api::dispatchCommand(state, *command);
+        return line;
+    }
+
+    std::mt19937 rng_;
+    std::vector<std::string> saves_;
+    bool newWorldMade_ = false;
+};
+
+TEST(ChunkMeshCacheProperty, CachedMeshesEqualFreshOnesInEveryFrameOfRandomScripts) {
+    constexpr int kScripts = 12;
+    constexpr int kSteps = 60;
+    WorkerPool pool{2};
+    for (int script = 0; script < kScripts; ++script) {
+        RandomScript random(static_cast<std::uint32_t>(1000 + script));
+        game::GameState state;
+        // A floor over columns 6..9 whose border faces chunks made around it hide.
+        state.setBlocks(96, 0, 96, 159, 3, 159, 1, 0);
+        ChunkMeshCache cache;
+        std::string trace;
+        for (int step = 0; step < kSteps; ++step) {
+            trace += random.step(state) + "\n";
+            if (!random.frameNow() && step + 1 < kSteps) continue;
+            trace += "frame\n";
+            const Camera eye = random.camera();
+            const std::int32_t radius = random.radius();
+            const Look look = random.look();
+            cache.snapshot(
+                state.world(), [&state](ChunkPos pos) { return state.columnVersion(pos); }, eye,
+                radius);
+            const std::string stale = testing::staleMeshes(state.world(), cache.columns(),
+                                                           cache.meshes(pool, look), look);
+            ASSERT_EQ(stale, "") << "script " << script << " after:\n" << trace;
+        }
+    }
 }
 
 }  // namespace

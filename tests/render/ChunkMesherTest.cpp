@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "MeshComparison.h"
 #include "ReferenceRenderer.h"
 #include "RenderTestSupport.h"
 #include "render/ChunkMesher.h"
@@ -10,17 +11,6 @@
 
 namespace brix::render {
 namespace {
-
-bool sameVertices(const std::vector<MeshVertex>& a, const std::vector<MeshVertex>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].z != b[i].z || a[i].u != b[i].u ||
-            a[i].v != b[i].v || a[i].light != b[i].light) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The atlas tile of each face (six vertices) of a list, with its first vertex.
 struct Face {
@@ -62,8 +52,8 @@ TEST(BuildChunkMesh, SingleBlockHasSixFacesWithTheirTiles) {
     EXPECT_EQ(plusX.u, 0.0625f);
     EXPECT_EQ(plusX.v, 0.0625f + 0.0625f);
     // Triangle order c0 c1 c2, c0 c2 c3.
-    EXPECT_TRUE(sameVertices({mesh.opaque[0]}, {mesh.opaque[3]}));
-    EXPECT_TRUE(sameVertices({mesh.opaque[2]}, {mesh.opaque[4]}));
+    EXPECT_TRUE(testing::sameVertices({mesh.opaque[0]}, {mesh.opaque[3]}));
+    EXPECT_TRUE(testing::sameVertices({mesh.opaque[2]}, {mesh.opaque[4]}));
 }
 
 TEST(BuildChunkMesh, GrassTopFaceUsesTile36) {
@@ -126,8 +116,8 @@ TEST(BuildChunkMesh, FacesBetweenNeighboursFollowTheSeeThroughRules) {
         EXPECT_EQ(mesh.opaque.size(), c.opaque);
         EXPECT_EQ(mesh.translucent.size(), c.translucent);
         const ChunkMesh plain = reference::buildChunkMesh(world, 0, 0);
-        EXPECT_TRUE(sameVertices(mesh.opaque, plain.opaque));
-        EXPECT_TRUE(sameVertices(mesh.translucent, plain.translucent));
+        EXPECT_TRUE(testing::sameVertices(mesh.opaque, plain.opaque));
+        EXPECT_TRUE(testing::sameVertices(mesh.translucent, plain.translucent));
     }
 }
 
@@ -198,8 +188,9 @@ TEST(BuildChunkMesh, MatchesPerCellReadsOnGeneratedAndEditedTerrain) {
         for (int chunkZ = -1; chunkZ <= 1; ++chunkZ) {
             const ChunkMesh fast = buildChunkMesh(world, chunkX, chunkZ);
             const ChunkMesh plain = reference::buildChunkMesh(world, chunkX, chunkZ);
-            ASSERT_TRUE(sameVertices(fast.opaque, plain.opaque)) << chunkX << "," << chunkZ;
-            ASSERT_TRUE(sameVertices(fast.translucent, plain.translucent))
+            ASSERT_TRUE(testing::sameVertices(fast.opaque, plain.opaque))
+                << chunkX << "," << chunkZ;
+            ASSERT_TRUE(testing::sameVertices(fast.translucent, plain.translucent))
                 << chunkX << "," << chunkZ;
         }
     }

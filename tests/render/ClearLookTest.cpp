@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "MeshComparison.h"
 #include "ReferenceRenderer.h"
 #include "RenderTestSupport.h"
 #include "render/BlockPalette.h"
@@ -179,33 +180,23 @@ const world::World& sceneWorld() {
     return world;
 }
 
-bool sameVertices(const std::vector<MeshVertex>& a, const std::vector<MeshVertex>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].z != b[i].z || a[i].u != b[i].u ||
-            a[i].v != b[i].v || a[i].light != b[i].light) {
-            return false;
-        }
-    }
-    return true;
-}
-
 TEST(ClearLookMesh, MatchesPerCellReads) {
     for (int chunkX = -2; chunkX <= 2; ++chunkX) {
         for (int chunkZ = -2; chunkZ <= 2; ++chunkZ) {
             const ChunkMesh fast = buildChunkMesh(sceneWorld(), chunkX, chunkZ, Look::Clear);
             const ChunkMesh plain =
                 reference::buildChunkMesh(sceneWorld(), chunkX, chunkZ, Look::Clear);
-            ASSERT_TRUE(sameVertices(fast.opaque, plain.opaque)) << chunkX << "," << chunkZ;
-            ASSERT_TRUE(sameVertices(fast.translucent, plain.translucent))
+            ASSERT_TRUE(testing::sameVertices(fast.opaque, plain.opaque))
+                << chunkX << "," << chunkZ;
+            ASSERT_TRUE(testing::sameVertices(fast.translucent, plain.translucent))
                 << chunkX << "," << chunkZ;
         }
     }
     // Chunk (7, 8) holds the pond.
     const ChunkMesh fast = buildChunkMesh(sceneWorld(), 7, 8, Look::Clear);
     EXPECT_FALSE(fast.translucent.empty());
-    EXPECT_TRUE(sameVertices(fast.opaque,
-                             reference::buildChunkMesh(sceneWorld(), 7, 8, Look::Clear).opaque));
+    EXPECT_TRUE(testing::sameVertices(
+        fast.opaque, reference::buildChunkMesh(sceneWorld(), 7, 8, Look::Clear).opaque));
 }
 
 TEST(ClearLookShading, MatchesThePlainVersionOverManyInputs) {

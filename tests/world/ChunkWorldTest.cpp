@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <set>
 #include <utility>
 
 #include "world/BlockProperties.h"
@@ -246,6 +247,39 @@ TEST(World, ChunkSetVersionChangesExactlyWithTheSetOfChunks) {
     EXPECT_EQ(world.chunkSetVersion(), version);
     world.setBlock({0, 0, 0}, {0, 0});
     EXPECT_NE(world.chunkSetVersion(), version);
+}
+
+// A world put back to an earlier copy, as a checkpoint restore does, and
+// then changed as often as before must not meet a watcher with a version it
+// has seen with other chunks: no version ever comes back, across copies,
+// moves and worlds.
+TEST(World, ChunkSetVersionsNeverRepeat) {
+    std::set<std::uint64_t> seen;
+    const auto expectNew = [&seen](const World& w, const char* what) {
+        EXPECT_TRUE(seen.insert(w.chunkSetVersion()).second) << what;
+    };
+    World world;
+    expectNew(world, "constructed");
+    world.setBlock({0, 0, 0}, {1, 0});
+    expectNew(world, "a chunk created");
+    const World saved = world;
+    expectNew(saved, "copy constructed");
+    world.setBlock({40, 0, 0}, {1, 0});
+    expectNew(world, "a chunk created after the copy");
+    world = saved;
+    expectNew(world, "copy assigned");
+    world.setBlock({0, 0, 40}, {1, 0});
+    expectNew(world, "another chunk created after the copy");
+    World moved = std::move(world);
+    expectNew(moved, "move constructed");
+    expectNew(world, "moved from");
+    world = std::move(moved);
+    expectNew(world, "move assigned");
+    expectNew(moved, "move assigned from");
+    world.clear();
+    expectNew(world, "cleared");
+    World other;
+    expectNew(other, "another world");
 }
 
 TEST(World, ChunkPosHashUsesBothCoordinates) {
