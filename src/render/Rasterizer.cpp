@@ -1,8 +1,11 @@
 #include "render/Rasterizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
+#include "internal/EdgeMargins.h"
+#include "internal/RowDrawing.h"
 #include "render/BlockPalette.h"
 #include "render/RenderConstants.h"
 
@@ -69,16 +72,7 @@ struct TileColours {
 };
 const TileColours kTileColours;
 
-// How a look turns a tile and a light value into a colour: the tile's base
-// colour from a table of `columns` tiles per row, and brightness =
-// clamp(light * lightScale + lightOffset, lightFloor, 1).
-struct Shading {
-    const float (*rgb)[3];
-    int columns;
-    float lightScale;
-    float lightOffset;
-    float lightFloor;
-};
+using rows::Shading;
 
 // The classic look's brightness keeps the 0.18 floor; the clear look's mesh
 // already holds the final brightness, so it passes through unchanged.
@@ -309,7 +303,56 @@ struct FourPixels {
 };
 #endif
 
+// One pixel of a span: the three edge tests, the interpolation, the depth
+// test and the shading, each float operation as the rules write it.
+void drawOnePixel(const rows::TriangleSetup& t, const rows::RowSpan& span, std::int32_t px,
+                  std::uint8_t* pixels, float* depths, std::int32_t width) {
+    const ProjectedVertex& p0 = *t.p0;
+    const ProjectedVertex& p1 = *t.p1;
+    const ProjectedVertex& p2 = *t.p2;
+    const float cx = static_cast<float>(px) + 0.5f;
+    const float b0 = (t.edge0Dy * (cx - p1.x) - span.row0) / t.area;
+    if (b0 < 0.0f) return;
+    const float b1 = (t.edge1Dy * (cx - p2.x) - span.row1) / t.area;
+    if (b1 < 0.0f) return;
+    const float b2 = 1.0f - b0 - b1;
+    if (b2 < 0.0f) return;
+    const float depth = (b1 * p1.depth + b0 * p0.depth) + b2 * p2.depth;
+    const std::size_t i = static_cast<std::size_t>(span.py) * static_cast<std::size_t>(width) +
+                          static_cast<std::size_t>(px);
+    if (!(depth < depths[i])) return;
+    const float u = (b1 * p1.u + b0 * p0.u) + b2 * p2.u;
+    const float v = (b1 * p1.v + b0 * p0.v) + b2 * p2.v;
+    const float light = (b1 * p1.light + b0 * p0.light) + b2 * p2.light;
+    shadeFragment(pixels + i * 4, depth, u, v, light, t.blend, *t.shading);
+    if (t.depthWrite) depths[i] = depth;
+}
+
+RasterWidth widestSupported() {
+    if (rows::wideRowsSupported()) return RasterWidth::EightPixels;
+#ifdef BRIX_RASTER_SSE2
+    return RasterWidth::FourPixels;
+#else
+    return RasterWidth::OnePixel;
+#endif
+}
+
+std::atomic<RasterWidth>& chosenWidth() {
+    static std::atomic<RasterWidth> chosen{widestSupported()};
+    return chosen;
+}
+
 }  // namespace
+
+RasterWidth rasterWidth() {
+    return chosenWidth().load(std::memory_order_relaxed);
+}
+
+RasterWidth limitRasterWidth(RasterWidth widest) {
+    const RasterWidth width = std::min(widest, widestSupported());
+    chosenWidth().store(width, std::memory_order_relaxed);
+    return width;
+}
 
 void shadePixel(Framebuffer& framebuffer, DepthBuffer& depthBuffer, std::int32_t px,
                 std::int32_t py, float depth, float u, float v, float light, bool blend,
@@ -397,6 +440,21 @@ void rasterizeTriangleRows(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
     const float edge1Dy = p0.y - p2.y, edge1Dx = p0.x - p2.x;
     std::uint8_t* const pixels = framebuffer.pixels.data();
     float* const depths = depthBuffer.data();
+    const rows::TriangleSetup setup{&p0,     &p1,     &p2,   area,       edge0Dy, edge0Dx,
+                                    edge1Dy, edge1Dx, blend, depthWrite, &shading};
+    const RasterWidth widthInUse = rasterWidth();
+    // Rows are collected and drawn eight pixels at a time where the machine
+    // can; the wide drawer keeps its eight lanes inside the row.
+    const bool wide = widthInUse == RasterWidth::EightPixels && width >= 8;
+    [[maybe_unused]] const bool fourWide = widthInUse == RasterWidth::FourPixels;
+    constexpr int kSpanBatch = 32;
+    rows::RowSpan spans[kSpanBatch];
+    int pending = 0;
+    const auto flush = [&] {
+        if (pending == 0) return;
+        rows::drawSpansWide(setup, spans, pending, pixels, depths, width, drawOnePixel);
+        pending = 0;
+    };
 
     // Each edge weight, as computed in float, is a monotone function of px
     // along a row: every step (px + 0.5, minus a constant, times a constant,
@@ -421,6 +479,11 @@ void rasterizeTriangleRows(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
     // each other.
     const bool b2Monotone = direction0 == 0 || direction1 == 0 || direction0 == direction1;
     const int direction2 = direction0 != 0 ? -direction0 : -direction1;
+    // Most runs are cut with arithmetic alone (see EdgeMargins).
+    const rows::EdgeMargins margins =
+        search ? rows::EdgeMargins(p1.x, p1.y, p2.x, p2.y, area, edge0Dy, edge0Dx, edge1Dy, edge1Dx,
+                                   minX, maxX, box.minY, box.maxY)
+               : rows::EdgeMargins();
 
     for (int py = minY; py <= maxY; ++py) {
         const float cy = static_cast<float>(py) + 0.5f;
@@ -435,20 +498,28 @@ void rasterizeTriangleRows(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
         int first = minX;
         int last = maxX;
         if (search) {
+            if (!margins.cut(row0, row1, first, last)) continue;
+            // Edges without a margin (level, or too flat for one) are
+            // narrowed by probing pixels.
             const auto inside0 = [&](int px) { return !(weight0(px) < 0.0f); };
             const auto inside1 = [&](int px) { return !(weight1(px) < 0.0f); };
             const auto inside2 = [&](int px) { return !(1.0f - weight0(px) - weight1(px) < 0.0f); };
             const double y = static_cast<double>(cy);
-            // Where each weight crosses zero on this row, in exact arithmetic.
-            const double cross0 = static_cast<double>(p1.x) + static_cast<double>(edge0Dx) *
-                                                                  (y - static_cast<double>(p1.y)) /
-                                                                  static_cast<double>(edge0Dy);
-            const double cross1 = static_cast<double>(p2.x) + static_cast<double>(edge1Dx) *
-                                                                  (y - static_cast<double>(p2.y)) /
-                                                                  static_cast<double>(edge1Dy);
-            if (!narrowRun(inside0, direction0, cross0 - 0.5, first, last)) continue;
-            if (!narrowRun(inside1, direction1, cross1 - 0.5, first, last)) continue;
-            if (b2Monotone) {
+            if (margins.direction[0] == 0) {
+                const double cross0 =
+                    static_cast<double>(p1.x) + static_cast<double>(edge0Dx) *
+                                                    (y - static_cast<double>(p1.y)) /
+                                                    static_cast<double>(edge0Dy);
+                if (!narrowRun(inside0, direction0, cross0 - 0.5, first, last)) continue;
+            }
+            if (margins.direction[1] == 0) {
+                const double cross1 =
+                    static_cast<double>(p2.x) + static_cast<double>(edge1Dx) *
+                                                    (y - static_cast<double>(p2.y)) /
+                                                    static_cast<double>(edge1Dy);
+                if (!narrowRun(inside1, direction1, cross1 - 0.5, first, last)) continue;
+            }
+            if (margins.direction[2] == 0 && b2Monotone) {
                 const double slope = static_cast<double>(edge0Dy) + static_cast<double>(edge1Dy);
                 const double cross2 = (static_cast<double>(area) + static_cast<double>(row0) +
                                        static_cast<double>(row1) +
@@ -458,26 +529,20 @@ void rasterizeTriangleRows(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
                 if (!narrowRun(inside2, direction2, cross2 - 0.5, first, last)) continue;
             }
         }
-        const std::size_t rowStart = static_cast<std::size_t>(py) * static_cast<std::size_t>(width);
+        const rows::RowSpan span{py, first, last, row0, row1};
+        if (wide) {
+            spans[pending++] = span;
+            if (pending == kSpanBatch) flush();
+            continue;
+        }
         const auto drawPixel = [&](int px) {
-            const float b0 = weight0(px);
-            if (b0 < 0.0f) return;
-            const float b1 = weight1(px);
-            if (b1 < 0.0f) return;
-            const float b2 = 1.0f - b0 - b1;
-            if (b2 < 0.0f) return;
-            const float depth = (b1 * p1.depth + b0 * p0.depth) + b2 * p2.depth;
-            const std::size_t i = rowStart + static_cast<std::size_t>(px);
-            if (!(depth < depths[i])) return;
-            const float u = (b1 * p1.u + b0 * p0.u) + b2 * p2.u;
-            const float v = (b1 * p1.v + b0 * p0.v) + b2 * p2.v;
-            const float light = (b1 * p1.light + b0 * p0.light) + b2 * p2.light;
-            shadeFragment(pixels + i * 4, depth, u, v, light, blend, shading);
-            if (depthWrite) depths[i] = depth;
+            drawOnePixel(setup, span, px, pixels, depths, width);
         };
         int px = first;
 #ifdef BRIX_RASTER_SSE2
-        if (!blend) {
+        if (!blend && fourWide) {
+            const std::size_t rowStart =
+                static_cast<std::size_t>(py) * static_cast<std::size_t>(width);
             const FourPixels four{p0,      p1,   p2,   area,       edge0Dy,
                                   edge1Dy, row0, row1, depthWrite, shading};
             for (; px + 3 <= last; px += 4) {
@@ -489,6 +554,7 @@ void rasterizeTriangleRows(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
 #endif
         for (; px <= last; ++px) drawPixel(px);
     }
+    flush();
 }
 
 }  // namespace brix::render
