@@ -498,28 +498,28 @@ void rasterizeTriangleRows(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
         int first = minX;
         int last = maxX;
         if (search) {
-            if (!margins.cut(row0, row1, first, last)) continue;
+            if (!margins.cut(py, first, last)) continue;
             // Edges without a margin (level, or too flat for one) are
             // narrowed by probing pixels.
             const auto inside0 = [&](int px) { return !(weight0(px) < 0.0f); };
             const auto inside1 = [&](int px) { return !(weight1(px) < 0.0f); };
             const auto inside2 = [&](int px) { return !(1.0f - weight0(px) - weight1(px) < 0.0f); };
             const double y = static_cast<double>(cy);
-            if (margins.direction[0] == 0) {
+            if (!margins.cuts(0)) {
                 const double cross0 =
                     static_cast<double>(p1.x) + static_cast<double>(edge0Dx) *
                                                     (y - static_cast<double>(p1.y)) /
                                                     static_cast<double>(edge0Dy);
                 if (!narrowRun(inside0, direction0, cross0 - 0.5, first, last)) continue;
             }
-            if (margins.direction[1] == 0) {
+            if (!margins.cuts(1)) {
                 const double cross1 =
                     static_cast<double>(p2.x) + static_cast<double>(edge1Dx) *
                                                     (y - static_cast<double>(p2.y)) /
                                                     static_cast<double>(edge1Dy);
                 if (!narrowRun(inside1, direction1, cross1 - 0.5, first, last)) continue;
             }
-            if (margins.direction[2] == 0 && b2Monotone) {
+            if (!margins.cuts(2) && b2Monotone) {
                 const double slope = static_cast<double>(edge0Dy) + static_cast<double>(edge1Dy);
                 const double cross2 = (static_cast<double>(area) + static_cast<double>(row0) +
                                        static_cast<double>(row1) +

@@ -146,6 +146,49 @@ TEST(RasterizeTriangle, MatchesThePlainVersionIncludingScreenEdges) {
     }
 }
 
+TEST(RasterizeTriangle, EdgesGrazingPixelCentresMatchThePlainVersion) {
+    // Where an edge passes within rounding distance of pixel centres the
+    // float tests alone decide; runs cut short there would lose pixels and
+    // runs cut too long would be caught by the per-pixel tests. Vertices on
+    // or a hair beside centres, some far off screen so that edges are long
+    // and the rounding large, compared byte by byte with the plain version.
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> cell(-4, 44);
+    std::uniform_int_distribution<int> far(-60000, 60000);
+    std::uniform_real_distribution<float> hair(-2e-3f, 2e-3f);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (const RasterWidth rasterWidth : testing::supportedRasterWidths()) {
+        const testing::RasterWidthScope scope(rasterWidth);
+        for (int batch = 0; batch < 100; ++batch) {
+            // A fresh frame per batch, so that the depth test does not hide
+            // later triangles.
+            Framebuffer fast = testing::skyFrame(40, 40), plain = fast;
+            DepthBuffer fastDepth = testing::emptyDepth(40, 40), plainDepth = fastDepth;
+            for (int k = 0; k < 30; ++k) {
+                const int i = batch * 30 + k;
+                const auto centre = [&](bool distant) {
+                    const float x = static_cast<float>(distant ? far(random) : cell(random)) + 0.5f;
+                    const float y = static_cast<float>(cell(random)) + 0.5f;
+                    const bool nudge = i % 2 == 0;
+                    return at(nudge ? x + hair(random) : x, nudge ? y + hair(random) : y,
+                              1.0f + 30.0f * unit(random), unit(random), unit(random),
+                              unit(random));
+                };
+                const ScreenTriangle t =
+                    triangle(centre(false), centre(i % 3 == 0), centre(i % 5 == 0));
+                const bool blend = i % 7 == 0;
+                rasterizeTriangle(fast, fastDepth, t, blend, !blend);
+                reference::rasterizeTriangle(plain, plainDepth, t, blend, !blend);
+            }
+            ASSERT_EQ(fast.pixels, plain.pixels)
+                << static_cast<int>(rasterWidth) << ", batch " << batch;
+            ASSERT_EQ(
+                std::memcmp(fastDepth.data(), plainDepth.data(), fastDepth.size() * sizeof(float)),
+                0);
+        }
+    }
+}
+
 TEST(RasterizeTriangle, EveryWidthDrawsTheSameBytesForNaNLightAndDepth) {
     // The plain rules leave NaN undefined; the one-pixel rasterizer rejects a
     // NaN depth and draws a NaN colour channel as 0, and the wider ones must

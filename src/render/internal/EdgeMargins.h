@@ -21,115 +21,140 @@
 //   the two subtractions add 2.01 * 2^-24 * (1 + |b0| + |b1|), so b2 is
 //   within 2^-21 * (1 + max|b0| + max|b1|) of its exact value, which its
 //   slope turns into a distance in pixels.
-// Every pixel further than such a margin from the crossing, on the failing
-// side, fails in float too. So a row's run is cut at the crossings widened
+// The crossings are taken as linear in the row, from the unrounded row
+// terms; the rounding of row0 and row1 (2.01 * 2^-24 of their size) and of
+// the double arithmetic widens the margins further. Every pixel further
+// than its margin from the crossing, on the failing side, fails in float
+// too. So a row's run is cut at the crossings widened
 // by the margins, and the pixels inside are still decided by the full
 // per-pixel tests: the run may hold a few failing pixels, never miss a
 // passing one.
 namespace brix::render::rows {
 
-struct EdgeMargins {
-    // +1: the test passes to the right of its crossing, -1: to the left,
-    // 0: no cut from this edge.
-    int direction[3] = {0, 0, 0};
-    double margin[3] = {0.0, 0.0, 0.0};
-    // crossing0 = x1 + row0 * inverse0; crossing1 = x2 + row1 * inverse1;
-    // crossing2 = (base2 + row0 + row1) * inverse2.
-    double x1 = 0.0, x2 = 0.0;
-    double inverse0 = 0.0, inverse1 = 0.0, inverse2 = 0.0, base2 = 0.0, size2 = 0.0;
-
+class EdgeMargins {
+public:
     // No cuts at all.
     EdgeMargins() = default;
 
     // Coordinates must be finite and small (|x|, |y| < 2^20), the area at
     // least the degenerate limit, and the box on screen.
-    EdgeMargins(float x1f, float y1f, float x2f, float y2f, float area, float dy0, float dx0,
-                float dy1, float dx1, int minX, int maxX, int minY, int maxY) {
+    EdgeMargins(float x1f, float y1f, float x2f, float y2f, float area, float dy0f, float dx0f,
+                float dy1f, float dx1f, int minX, int maxX, int minY, int maxY) {
         constexpr double kUnit = 0x1p-24;
-        constexpr double kSlack = 0x1p-12;  // covers the double arithmetic below
+        constexpr double kSlack = 0x1p-12;
         const double a = area;
         const double absA = std::fabs(a);
-        x1 = x1f;
-        x2 = x2f;
+        const double x1 = x1f, y1 = y1f, x2 = x2f, y2 = y2f;
+        const double dy0 = dy0f, dx0 = dx0f, dy1 = dy1f, dx1 = dx1f;
         const double left = static_cast<double>(minX) + 0.5;
         const double right = static_cast<double>(maxX) + 0.5;
         const double top = static_cast<double>(minY) + 0.5;
         const double bottom = static_cast<double>(maxY) + 0.5;
         const double reachX1 = std::max(std::fabs(left - x1), std::fabs(right - x1));
         const double reachX2 = std::max(std::fabs(left - x2), std::fabs(right - x2));
-        const double reachY1 = std::max(std::fabs(top - y1f), std::fabs(bottom - y1f));
-        const double reachY2 = std::max(std::fabs(top - y2f), std::fabs(bottom - y2f));
-        // The largest |b0| and |b1| anywhere in the box (row terms rounded).
-        const double most0 = (std::fabs(static_cast<double>(dy0)) * reachX1 +
-                              std::fabs(static_cast<double>(dx0)) * reachY1 * (1.0 + 4 * kUnit)) /
-                             absA;
-        const double most1 = (std::fabs(static_cast<double>(dy1)) * reachX2 +
-                              std::fabs(static_cast<double>(dx1)) * reachY2 * (1.0 + 4 * kUnit)) /
-                             absA;
+        const double reachY1 = std::max(std::fabs(top - y1), std::fabs(bottom - y1));
+        const double reachY2 = std::max(std::fabs(top - y2), std::fabs(bottom - y2));
+        // The largest row terms and |b0|, |b1| anywhere in the box.
+        const double row0Most = std::fabs(dx0) * reachY1 * (1.0 + 4 * kUnit);
+        const double row1Most = std::fabs(dx1) * reachY2 * (1.0 + 4 * kUnit);
+        const double most0 = (std::fabs(dy0) * reachX1 + row0Most) / absA;
+        const double most1 = (std::fabs(dy1) * reachX2 + row1Most) / absA;
+        // Rows run from top to bottom; the double arithmetic of a crossing
+        // is off by far less than this share of the sizes in it.
+        const double rowReach = std::fabs(bottom) + 1.0;
+        const auto side = [a](double slope) { return (slope > 0.0) == (a > 0.0) ? 1 : -1; };
         // A slope this steep relative to the area keeps b0 and b1 out of the
         // subnormal range beyond the margin.
-        const auto steep = [absA](double dy) { return std::fabs(dy) >= absA * 0x1p-100; };
-        const auto side = [a](double slope) { return (slope > 0.0) == (a > 0.0) ? 1 : -1; };
-        if (dy0 != 0.0f && steep(dy0)) {
-            direction[0] = side(dy0);
-            margin[0] = 2.02 * kUnit * reachX1 + kSlack;
-            inverse0 = 1.0 / static_cast<double>(dy0);
+        const auto steep = [absA](double dy) {
+            return dy != 0.0 && std::fabs(dy) >= absA * 0x1p-100;
+        };
+
+        if (steep(dy0)) {
+            const double perRow = dx0 / dy0;
+            const double at0 = x1 + (0.5 - y1) * perRow;
+            const double margin =
+                2.02 * kUnit * (reachX1 + row0Most / std::fabs(dy0)) + kSlack +
+                0x1p-46 * (std::fabs(x1) + std::fabs(perRow) * (rowReach + std::fabs(y1)));
+            add(0, side(dy0), at0, perRow, margin);
         }
-        if (dy1 != 0.0f && steep(dy1)) {
-            direction[1] = side(dy1);
-            margin[1] = 2.02 * kUnit * reachX2 + kSlack;
-            inverse1 = 1.0 / static_cast<double>(dy1);
+        if (steep(dy1)) {
+            const double perRow = dx1 / dy1;
+            const double at0 = x2 + (0.5 - y2) * perRow;
+            const double margin =
+                2.02 * kUnit * (reachX2 + row1Most / std::fabs(dy1)) + kSlack +
+                0x1p-46 * (std::fabs(x2) + std::fabs(perRow) * (rowReach + std::fabs(y2)));
+            add(1, side(dy1), at0, perRow, margin);
         }
-        // b2 = 1 - b0 - b1 falls by (dy0 + dy1) / area per pixel.
-        const double slope2 = static_cast<double>(dy0) + static_cast<double>(dy1);
+        // b2 = 1 - b0 - b1 falls by (dy0 + dy1) / area per pixel; it is zero
+        // where (dy0 + dy1) * cx = area + dy0 * x1 + dy1 * x2 + row0 + row1.
+        const double slope2 = dy0 + dy1;
         if (slope2 != 0.0) {
             const double error2 = 0x1p-21 * (1.0 + most0 + most1) + 0x1p-120;
-            const double reach = error2 * absA / std::fabs(slope2);
-            // A nearly level third edge gives a wide margin; those rows are
-            // then left to the per-pixel tests on that side.
+            const double rowsError = 2.02 * kUnit * (row0Most + row1Most);
+            const double inverse = 1.0 / slope2;
+            const double reach = (error2 * absA + rowsError) * std::fabs(inverse);
+            // A nearly level third edge gives a wide margin; that side is then
+            // left to the other means.
             if (reach < 4.0) {
-                direction[2] = -side(slope2);
-                margin[2] = reach * (1.0 + 0x1p-20) + kSlack;
-                base2 = a + static_cast<double>(dy0) * x1 + static_cast<double>(dy1) * x2;
-                inverse2 = 1.0 / slope2;
-                size2 = absA + std::fabs(static_cast<double>(dy0) * x1) +
-                        std::fabs(static_cast<double>(dy1) * x2);
+                const double base = a + dy0 * x1 + dy1 * x2 - dx0 * y1 - dx1 * y2;
+                const double perRow = (dx0 + dx1) * inverse;
+                const double at0 = (base + 0.5 * (dx0 + dx1)) * inverse;
+                const double size =
+                    (absA + std::fabs(dy0 * x1) + std::fabs(dy1 * x2) + std::fabs(dx0 * y1) +
+                     std::fabs(dx1 * y2) + (std::fabs(dx0) + std::fabs(dx1)) * rowReach) *
+                    std::fabs(inverse);
+                add(2, -side(slope2), at0, perRow,
+                    reach * (1.0 + 0x1p-20) + kSlack + 0x1p-46 * size);
             }
         }
     }
 
-    // Narrows first..last to the pixels of the row whose tests may pass;
+    // Whether the edge is cut by a margin; edges that are not are left to
+    // other means.
+    bool cuts(int edge) const { return (cutEdges_ >> edge) & 1; }
+
+    // Narrows first..last to the pixels of row py whose tests may pass;
     // false when none may.
-    bool cut(float row0, float row1, int& first, int& last) const {
-        const double term0 = static_cast<double>(row0) * inverse0;
-        const double term1 = static_cast<double>(row1) * inverse1;
-        const double sum2 = base2 + static_cast<double>(row0) + static_cast<double>(row1);
-        const double crossing[3] = {x1 + term0, x2 + term1, sum2 * inverse2};
-        // What the rounding of the double arithmetic above can add, with
-        // room to spare.
-        const double size[3] = {
-            std::fabs(x1) + std::fabs(term0),
-            std::fabs(x2) + std::fabs(term1),
-            (size2 + std::fabs(static_cast<double>(row0)) + std::fabs(static_cast<double>(row1))) *
-                std::fabs(inverse2),
-        };
-        for (int edge = 0; edge < 3; ++edge) {
-            if (direction[edge] == 0) continue;
-            const double widen = margin[edge] + 0x1p-46 * size[edge];
-            if (direction[edge] > 0) {
-                // Pixels whose centre lies below crossing - widen fail.
-                const double low = crossing[edge] - widen - 0.5;
-                if (low > static_cast<double>(last)) return false;
-                if (low > static_cast<double>(first)) first = static_cast<int>(std::ceil(low));
+    bool cut(int py, int& first, int& last) const {
+        const double row = static_cast<double>(py);
+        for (int k = 0; k < count_; ++k) {
+            const Cut& c = cuts_[k];
+            // Pixel px has its centre at px + 0.5: pixels below `low` (or
+            // above `high`) lie further than the margin on the failing side.
+            const double limit = c.at0 + row * c.perRow + c.offset;
+            if (c.direction > 0) {
+                if (limit > static_cast<double>(last)) return false;
+                if (limit > static_cast<double>(first)) {
+                    const int whole = static_cast<int>(limit);
+                    first = whole < limit ? whole + 1 : whole;
+                }
             } else {
-                // Pixels whose centre lies above crossing + widen fail.
-                const double high = crossing[edge] + widen - 0.5;
-                if (high < static_cast<double>(first)) return false;
-                if (high < static_cast<double>(last)) last = static_cast<int>(std::floor(high));
+                if (limit < static_cast<double>(first)) return false;
+                if (limit < static_cast<double>(last)) {
+                    const int whole = static_cast<int>(limit);
+                    last = whole > limit ? whole - 1 : whole;
+                }
             }
         }
         return first <= last;
     }
+
+private:
+    struct Cut {
+        int direction;
+        double at0;     // crossing at row 0
+        double perRow;  // change of the crossing per row
+        double offset;  // - margin - 0.5 (passing to the right) or + margin - 0.5
+    };
+
+    void add(int edge, int direction, double at0, double perRow, double margin) {
+        cuts_[count_++] = {direction, at0, perRow, direction > 0 ? -margin - 0.5 : margin - 0.5};
+        cutEdges_ |= 1 << edge;
+    }
+
+    Cut cuts_[3] = {};
+    int count_ = 0;
+    int cutEdges_ = 0;
 };
 
 }  // namespace brix::render::rows
