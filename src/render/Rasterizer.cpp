@@ -440,8 +440,15 @@ void rasterizeTriangleRows(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
     const float edge1Dy = p0.y - p2.y, edge1Dx = p0.x - p2.x;
     std::uint8_t* const pixels = framebuffer.pixels.data();
     float* const depths = depthBuffer.data();
-    const rows::TriangleSetup setup{&p0,     &p1,     &p2,   area,       edge0Dy, edge0Dx,
-                                    edge1Dy, edge1Dx, blend, depthWrite, &shading};
+    // Weights of drawn pixels lie in 0..1 (about), so with moderate vertex
+    // values every interpolated value is finite.
+    const auto moderate = [](float value) { return value > -1e30f && value < 1e30f; };
+    const bool plainValues = moderate(p0.x) && moderate(p0.y) && moderate(p1.x) && moderate(p1.y) &&
+                             moderate(p2.x) && moderate(p2.y) && moderate(area) &&
+                             moderate(p0.depth) && moderate(p1.depth) && moderate(p2.depth) &&
+                             moderate(p0.light) && moderate(p1.light) && moderate(p2.light);
+    const rows::TriangleSetup setup{&p0,     &p1,     &p2,   area,       edge0Dy,     edge0Dx,
+                                    edge1Dy, edge1Dx, blend, depthWrite, plainValues, &shading};
     const RasterWidth widthInUse = rasterWidth();
     // Rows are collected and drawn eight pixels at a time where the machine
     // can; the wide drawer keeps its eight lanes inside the row.

@@ -107,8 +107,11 @@ BRIX_AVX2 void drawSpan(const TriangleSetup& triangle, const WideTriangle& w, co
 
         const __m256 light = lerp8(b0, b1, b2, w.l0, w.l1, w.l2);
         // The clamps below treat NaN differently from the one-pixel path.
-        const int ordered = _mm256_movemask_ps(_mm256_and_ps(
-            _mm256_cmp_ps(light, light, _CMP_ORD_Q), _mm256_cmp_ps(depth, depth, _CMP_ORD_Q)));
+        const int ordered =
+            triangle.plainValues
+                ? lanes
+                : _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(light, light, _CMP_ORD_Q),
+                                                   _mm256_cmp_ps(depth, depth, _CMP_ORD_Q)));
         if ((ordered & lanes) != lanes) {
             for (int k = 0; k < 8; ++k) {
                 if (insideLanes & (1 << k))

@@ -31,6 +31,10 @@ struct TriangleSetup {
     float edge1Dy, edge1Dx;
     bool blend;
     bool depthWrite;
+    // Finite coordinates, area, depths and lights of moderate size: then no
+    // drawn pixel can get a NaN depth or light, and the check for one is
+    // left out.
+    bool plainValues;
     const Shading* shading;
 };
 
