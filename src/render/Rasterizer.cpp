@@ -492,6 +492,14 @@ void rasterizeTriangleRows(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
                                    minX, maxX, box.minY, box.maxY)
                : rows::EdgeMargins();
 
+    // The common case: every run is cut by the margins alone, and the wide
+    // drawer walks the rows itself.
+    if (wide && search && margins.cuts(0) && margins.cuts(1) && (margins.cuts(2) || !b2Monotone)) {
+        rows::drawRowsWide(setup, margins, minY, maxY, minX, maxX, pixels, depths, width,
+                           drawOnePixel);
+        return;
+    }
+
     for (int py = minY; py <= maxY; ++py) {
         const float cy = static_cast<float>(py) + 0.5f;
         const float row0 = edge0Dx * (cy - p1.y);

@@ -58,9 +58,9 @@ BRIX_AVX2 inline __m256i channel8(__m256 base, __m256 shade, __m256 keep, __m256
     return _mm256_sll_epi32(value, _mm_cvtsi32_si128(shift));
 }
 
-BRIX_AVX2 void drawSpan(const TriangleSetup& triangle, const WideTriangle& w, const RowSpan& span,
-                        std::uint8_t* pixels, float* depths, std::int32_t width,
-                        PixelDrawer drawPixel) {
+BRIX_AVX2 inline __attribute__((always_inline)) void drawSpan(
+    const TriangleSetup& triangle, const WideTriangle& w, const RowSpan& span, std::uint8_t* pixels,
+    float* depths, std::int32_t width, PixelDrawer drawPixel) {
     const Shading& shading = *triangle.shading;
     const __m256 zero = _mm256_setzero_ps();
     const __m256 one = _mm256_set1_ps(1.0f);
@@ -198,11 +198,7 @@ BRIX_AVX2 void drawSpan(const TriangleSetup& triangle, const WideTriangle& w, co
     }
 }
 
-}  // namespace
-
-BRIX_AVX2 void drawSpansWide(const TriangleSetup& triangle, const RowSpan* spans, int count,
-                             std::uint8_t* pixels, float* depths, std::int32_t width,
-                             PixelDrawer drawPixel) {
+BRIX_AVX2 WideTriangle broadcast(const TriangleSetup& triangle) {
     const ProjectedVertex& p0 = *triangle.p0;
     const ProjectedVertex& p1 = *triangle.p1;
     const ProjectedVertex& p2 = *triangle.p2;
@@ -230,8 +226,36 @@ BRIX_AVX2 void drawSpansWide(const TriangleSetup& triangle, const RowSpan* spans
     w.lightFloor = _mm256_set1_ps(shading.lightFloor);
     w.lastColumn = _mm256_set1_ps(static_cast<float>(shading.columns - 1));
     w.columns = _mm256_set1_epi32(shading.columns);
+    return w;
+}
+
+}  // namespace
+
+BRIX_AVX2 void drawSpansWide(const TriangleSetup& triangle, const RowSpan* spans, int count,
+                             std::uint8_t* pixels, float* depths, std::int32_t width,
+                             PixelDrawer drawPixel) {
+    const WideTriangle w = broadcast(triangle);
     for (int s = 0; s < count; ++s)
         drawSpan(triangle, w, spans[s], pixels, depths, width, drawPixel);
+}
+
+BRIX_AVX2 void drawRowsWide(const TriangleSetup& triangle, const EdgeMargins& margins,
+                            std::int32_t firstRow, std::int32_t lastRow, std::int32_t minX,
+                            std::int32_t maxX, std::uint8_t* pixels, float* depths,
+                            std::int32_t width, PixelDrawer drawPixel) {
+    const WideTriangle w = broadcast(triangle);
+    const float y1 = triangle.p1->y;
+    const float y2 = triangle.p2->y;
+    for (std::int32_t py = firstRow; py <= lastRow; ++py) {
+        int first = minX;
+        int last = maxX;
+        if (!margins.cut(py, first, last)) continue;
+        // The row terms exactly as the one-pixel path computes them.
+        const float cy = static_cast<float>(py) + 0.5f;
+        const RowSpan span{py, first, last, triangle.edge0Dx * (cy - y1),
+                           triangle.edge1Dx * (cy - y2)};
+        drawSpan(triangle, w, span, pixels, depths, width, drawPixel);
+    }
 }
 
 #else
@@ -245,6 +269,20 @@ void drawSpansWide(const TriangleSetup& triangle, const RowSpan* spans, int coun
     for (int s = 0; s < count; ++s) {
         for (std::int32_t px = spans[s].first; px <= spans[s].last; ++px)
             drawPixel(triangle, spans[s], px, pixels, depths, width);
+    }
+}
+
+void drawRowsWide(const TriangleSetup& triangle, const EdgeMargins& margins, std::int32_t firstRow,
+                  std::int32_t lastRow, std::int32_t minX, std::int32_t maxX, std::uint8_t* pixels,
+                  float* depths, std::int32_t width, PixelDrawer drawPixel) {
+    for (std::int32_t py = firstRow; py <= lastRow; ++py) {
+        int first = minX;
+        int last = maxX;
+        if (!margins.cut(py, first, last)) continue;
+        const float cy = static_cast<float>(py) + 0.5f;
+        const RowSpan span{py, first, last, triangle.edge0Dx * (cy - triangle.p1->y),
+                           triangle.edge1Dx * (cy - triangle.p2->y)};
+        drawSpansWide(triangle, &span, 1, pixels, depths, width, drawPixel);
     }
 }
 

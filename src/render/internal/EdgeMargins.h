@@ -117,43 +117,46 @@ public:
     // false when none may.
     bool cut(int py, int& first, int& last) const {
         const double row = static_cast<double>(py);
-        for (int k = 0; k < count_; ++k) {
-            const Cut& c = cuts_[k];
-            // Pixel px has its centre at px + 0.5: pixels below `low` (or
-            // above `high`) lie further than the margin on the failing side.
-            const double limit = c.at0 + row * c.perRow + c.offset;
-            if (c.direction > 0) {
-                if (limit > static_cast<double>(last)) return false;
-                if (limit > static_cast<double>(first)) {
-                    const int whole = static_cast<int>(limit);
-                    first = whole < limit ? whole + 1 : whole;
-                }
-            } else {
-                if (limit < static_cast<double>(first)) return false;
-                if (limit < static_cast<double>(last)) {
-                    const int whole = static_cast<int>(limit);
-                    last = whole > limit ? whole - 1 : whole;
-                }
-            }
+        // Pixel px has its centre at px + 0.5: pixels left of the largest
+        // low limit, or right of the smallest high limit, lie further than
+        // a margin on an edge's failing side.
+        double low = lowAt0_[0] + row * lowPerRow_[0];
+        double high = highAt0_[0] + row * highPerRow_[0];
+        for (int k = 1; k < 3; ++k) {
+            low = std::max(low, lowAt0_[k] + row * lowPerRow_[k]);
+            high = std::min(high, highAt0_[k] + row * highPerRow_[k]);
+        }
+        if (!(low <= static_cast<double>(last)) || !(high >= static_cast<double>(first)))
+            return false;
+        if (low > static_cast<double>(first)) {
+            const int whole = static_cast<int>(low);
+            first = whole < low ? whole + 1 : whole;
+        }
+        if (high < static_cast<double>(last)) {
+            const int whole = static_cast<int>(high);
+            last = whole > high ? whole - 1 : whole;
         }
         return first <= last;
     }
 
 private:
-    struct Cut {
-        int direction;
-        double at0;     // crossing at row 0
-        double perRow;  // change of the crossing per row
-        double offset;  // - margin - 0.5 (passing to the right) or + margin - 0.5
-    };
-
+    // Limits as linear functions of the row: at0 + row * perRow. Unused
+    // slots hold limits far outside any screen.
     void add(int edge, int direction, double at0, double perRow, double margin) {
-        cuts_[count_++] = {direction, at0, perRow, direction > 0 ? -margin - 0.5 : margin - 0.5};
+        if (direction > 0) {
+            lowAt0_[edge] = at0 - margin - 0.5;
+            lowPerRow_[edge] = perRow;
+        } else {
+            highAt0_[edge] = at0 + margin - 0.5;
+            highPerRow_[edge] = perRow;
+        }
         cutEdges_ |= 1 << edge;
     }
 
-    Cut cuts_[3] = {};
-    int count_ = 0;
+    double lowAt0_[3] = {-1e300, -1e300, -1e300};
+    double lowPerRow_[3] = {0.0, 0.0, 0.0};
+    double highAt0_[3] = {1e300, 1e300, 1e300};
+    double highPerRow_[3] = {0.0, 0.0, 0.0};
     int cutEdges_ = 0;
 };
 

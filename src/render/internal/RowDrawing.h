@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "EdgeMargins.h"
 #include "render/Rasterizer.h"
 
 // What the one-pixel rasterizer and its wide row drawer share: the shading
@@ -63,5 +64,12 @@ bool wideRowsSupported();
 // wideRowsSupported().
 void drawSpansWide(const TriangleSetup& triangle, const RowSpan* spans, int count,
                    std::uint8_t* pixels, float* depths, std::int32_t width, PixelDrawer drawPixel);
+
+// The same for rows firstRow..lastRow of the triangle, each row's run cut
+// from minX..maxX by the margins alone. For triangles whose margins cut both
+// first edges, and the third one where its test is monotone along a row.
+void drawRowsWide(const TriangleSetup& triangle, const EdgeMargins& margins, std::int32_t firstRow,
+                  std::int32_t lastRow, std::int32_t minX, std::int32_t maxX, std::uint8_t* pixels,
+                  float* depths, std::int32_t width, PixelDrawer drawPixel);
 
 }  // namespace brix::render::rows
