@@ -117,18 +117,21 @@ inline void shadeFragment(std::uint8_t* pixel, float depth, float u, float v, fl
 }
 
 // Smallest pixel index whose cell may hold part of a span starting at
-// `low`, clamped to 0..limit (limit when the span starts beyond it).
+// `low`, clamped to 0..limit (limit when the span starts beyond it). Within
+// 0..limit floor is truncation.
 inline int floorClamped(float low, int limit) {
     if (!(low >= 0.0f)) return 0;
     if (low >= static_cast<float>(limit)) return limit;
-    return static_cast<int>(std::floor(low));
+    return static_cast<int>(low);
 }
 
 // Largest pixel index for a span ending at `high`, clamped to -1..last.
+// Within -1..last ceil is truncation plus one for a fraction.
 inline int ceilClamped(float high, int last) {
     if (!(high > -1.0f)) return -1;
     if (high >= static_cast<float>(last)) return last;
-    return static_cast<int>(std::ceil(high));
+    const int whole = static_cast<int>(high);
+    return static_cast<float>(whole) < high ? whole + 1 : whole;
 }
 
 // Start guess for a run search: the pixel whose centre is nearest to

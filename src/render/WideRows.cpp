@@ -33,6 +33,19 @@ struct WideTriangle {
     __m256i columns;
 };
 
+// The base colour of the tile last seen, broadcast.
+struct TileCache {
+    int tile = -1;
+    __m256 base[3];
+};
+
+// Whether every lane of `lanes` holds `value`.
+BRIX_AVX2 inline bool allLanesHold(__m256i values, int value, int lanes) {
+    const int same = _mm256_movemask_ps(
+        _mm256_castsi256_ps(_mm256_cmpeq_epi32(values, _mm256_set1_epi32(value))));
+    return (same & lanes) == lanes;
+}
+
 BRIX_AVX2 inline __m256 lerp8(__m256 b0, __m256 b1, __m256 b2, __m256 a0, __m256 a1, __m256 a2) {
     return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(b1, a1), _mm256_mul_ps(b0, a0)),
                          _mm256_mul_ps(b2, a2));
@@ -59,8 +72,8 @@ BRIX_AVX2 inline __m256i channel8(__m256 base, __m256 shade, __m256 keep, __m256
 }
 
 BRIX_AVX2 inline __attribute__((always_inline)) void drawSpan(
-    const TriangleSetup& triangle, const WideTriangle& w, const RowSpan& span, std::uint8_t* pixels,
-    float* depths, std::int32_t width, PixelDrawer drawPixel) {
+    const TriangleSetup& triangle, const WideTriangle& w, TileCache& cache, const RowSpan& span,
+    std::uint8_t* pixels, float* depths, std::int32_t width, PixelDrawer drawPixel) {
     const Shading& shading = *triangle.shading;
     const __m256 zero = _mm256_setzero_ps();
     const __m256 one = _mm256_set1_ps(1.0f);
@@ -72,8 +85,6 @@ BRIX_AVX2 inline __attribute__((always_inline)) void drawSpan(
         static_cast<std::size_t>(span.py) * static_cast<std::size_t>(width);
     std::uint8_t* const rowPixels = pixels + rowStart * 4;
     float* const rowDepths = depths + rowStart;
-    int cachedTile = -1;
-    __m256 cachedBase[3] = {zero, zero, zero};
 
     for (int px = span.first; px <= span.last; px += 8) {
         // Eight lanes from `start`, which stays inside the row; lanes outside
@@ -159,22 +170,23 @@ BRIX_AVX2 inline __attribute__((always_inline)) void drawSpan(
             keep = _mm256_sub_ps(one, fog);
         }
 
-        // Base colours: one tile for all drawn lanes is the common case.
-        alignas(32) std::int32_t tiles[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(tiles), tile);
-        int firstLane = 0;
-        while (!(lanes & (1 << firstLane))) ++firstLane;
-        const int candidate = tiles[firstLane];
-        const int sameTile = _mm256_movemask_ps(
-            _mm256_castsi256_ps(_mm256_cmpeq_epi32(tile, _mm256_set1_epi32(candidate))));
+        // Base colours: one tile for all drawn lanes is the common case, and
+        // mostly the tile of the group before.
         __m256 base[3];
-        if ((sameTile & lanes) == lanes) {
-            if (candidate != cachedTile) {
-                cachedTile = candidate;
+        if (cache.tile < 0 || !allLanesHold(tile, cache.tile, lanes)) {
+            alignas(32) std::int32_t tiles[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(tiles), tile);
+            const int candidate = tiles[__builtin_ctz(static_cast<unsigned>(lanes))];
+            if (allLanesHold(tile, candidate, lanes)) {
+                cache.tile = candidate;
                 const float* rgb = shading.rgb[candidate];
-                for (int c = 0; c < 3; ++c) cachedBase[c] = _mm256_set1_ps(rgb[c]);
+                for (int c = 0; c < 3; ++c) cache.base[c] = _mm256_set1_ps(rgb[c]);
+            } else {
+                cache.tile = -1;
             }
-            for (int c = 0; c < 3; ++c) base[c] = cachedBase[c];
+        }
+        if (cache.tile >= 0) {
+            for (int c = 0; c < 3; ++c) base[c] = cache.base[c];
         } else {
             const __m256i offsets = _mm256_mullo_epi32(tile, _mm256_set1_epi32(3));
             const float* table = &shading.rgb[0][0];
@@ -235,8 +247,9 @@ BRIX_AVX2 void drawSpansWide(const TriangleSetup& triangle, const RowSpan* spans
                              std::uint8_t* pixels, float* depths, std::int32_t width,
                              PixelDrawer drawPixel) {
     const WideTriangle w = broadcast(triangle);
+    TileCache cache;
     for (int s = 0; s < count; ++s)
-        drawSpan(triangle, w, spans[s], pixels, depths, width, drawPixel);
+        drawSpan(triangle, w, cache, spans[s], pixels, depths, width, drawPixel);
 }
 
 BRIX_AVX2 void drawRowsWide(const TriangleSetup& triangle, const EdgeMargins& margins,
@@ -244,6 +257,7 @@ BRIX_AVX2 void drawRowsWide(const TriangleSetup& triangle, const EdgeMargins& ma
                             std::int32_t maxX, std::uint8_t* pixels, float* depths,
                             std::int32_t width, PixelDrawer drawPixel) {
     const WideTriangle w = broadcast(triangle);
+    TileCache cache;
     const float y1 = triangle.p1->y;
     const float y2 = triangle.p2->y;
     for (std::int32_t py = firstRow; py <= lastRow; ++py) {
@@ -254,7 +268,7 @@ BRIX_AVX2 void drawRowsWide(const TriangleSetup& triangle, const EdgeMargins& ma
         const float cy = static_cast<float>(py) + 0.5f;
         const RowSpan span{py, first, last, triangle.edge0Dx * (cy - y1),
                            triangle.edge1Dx * (cy - y2)};
-        drawSpan(triangle, w, span, pixels, depths, width, drawPixel);
+        drawSpan(triangle, w, cache, span, pixels, depths, width, drawPixel);
     }
 }
 
