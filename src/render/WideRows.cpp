@@ -52,7 +52,7 @@ BRIX_AVX2 inline __m256 lerp8(__m256 b0, __m256 b1, __m256 b2, __m256 a0, __m256
 }
 
 // The colour channel `channel` of eight pixels: c = base * shade * keep +
-// fog * sky, optionally blended over the old byte, clamped and truncated,
+// fog * sky, optionally blended over the old byte, truncated,
 // and moved to its byte of the packed pixel.
 BRIX_AVX2 inline __m256i channel8(__m256 base, __m256 shade, __m256 keep, __m256 fog, float sky,
                                   bool fogged, bool blend, __m256i old, int channel) {
@@ -66,8 +66,11 @@ BRIX_AVX2 inline __m256i channel8(__m256 base, __m256 shade, __m256 keep, __m256
         c = _mm256_add_ps(_mm256_mul_ps(previous, _mm256_set1_ps(kBlendOld)),
                           _mm256_mul_ps(c, _mm256_set1_ps(kBlendNew)));
     }
-    const __m256i value = _mm256_cvttps_epi32(
-        _mm256_min_ps(_mm256_max_ps(c, _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
+    // No clamp needed: for a drawn pixel every term is at least 0, the base
+    // colour at most 255, shade and keep at most 1, and keep * 255 + fog * sky
+    // at most 255, so c lies in 0..255 up to a rounding far below one; its
+    // truncation is the clamped byte.
+    const __m256i value = _mm256_cvttps_epi32(c);
     return _mm256_sll_epi32(value, _mm_cvtsi32_si128(shift));
 }
 
