@@ -83,7 +83,8 @@ BRIX_AVX2 inline __attribute__((always_inline)) void drawSpan(
     const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256 row0 = _mm256_set1_ps(span.row0);
     const __m256 row1 = _mm256_set1_ps(span.row1);
-    const __m256i lastPixel = _mm256_set1_epi32(span.last);
+    // span.last < width, so span.last + 1 cannot overflow.
+    const __m256i pastLast = _mm256_set1_epi32(span.last + 1);
     const std::size_t rowStart =
         static_cast<std::size_t>(span.py) * static_cast<std::size_t>(width);
     std::uint8_t* const rowPixels = pixels + rowStart * 4;
@@ -95,9 +96,10 @@ BRIX_AVX2 inline __attribute__((always_inline)) void drawSpan(
         // The row belongs to this thread, so that is safe.
         const int start = px <= width - 8 ? px : width - 8;
         const __m256i lanePixel = _mm256_add_epi32(_mm256_set1_epi32(start), laneIndex);
-        const __m256i inRun = _mm256_andnot_si256(
-            _mm256_cmpgt_epi32(_mm256_set1_epi32(px), lanePixel),
-            _mm256_xor_si256(_mm256_cmpgt_epi32(lanePixel, lastPixel), _mm256_set1_epi32(-1)));
+        __m256i inRun = _mm256_cmpgt_epi32(pastLast, lanePixel);
+        if (start != px)
+            inRun =
+                _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(px), lanePixel), inRun);
         const __m256 cx = _mm256_add_ps(_mm256_cvtepi32_ps(lanePixel), _mm256_set1_ps(0.5f));
         const __m256 b0 = _mm256_div_ps(
             _mm256_sub_ps(_mm256_mul_ps(w.edge0Dy, _mm256_sub_ps(cx, w.p1x)), row0), w.area);
