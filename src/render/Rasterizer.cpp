@@ -466,15 +466,16 @@ void rasterizeTriangleRows(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
         pending = 0;
     };
 
-    // Each edge weight, as computed in float, is a monotone function of px
-    // along a row: every step (px + 0.5, minus a constant, times a constant,
-    // divided by the area) is a correctly rounded monotone operation. So the
-    // pixels that pass one edge's test form one run, and its end can be found
-    // by testing a few pixels around the estimate from the exact line
-    // instead of testing every pixel of the bounding box. Only the run
-    // limits are looked up this way; every pixel inside is still decided by
-    // the full per-pixel test. Very large coordinates skip the search, where
-    // overflow could break monotonicity.
+    // A row's run is cut at the edge crossings widened by rounding margins
+    // (EdgeMargins). An edge without a margin is narrowed by probing: each
+    // edge weight, as computed in float, is a monotone function of px along
+    // a row (every step, px + 0.5, minus a constant, times a constant,
+    // divided by the area, is a correctly rounded monotone operation), so the
+    // pixels that pass its test form one run, whose end is found by testing
+    // a few pixels around the estimate from the exact line. Either way only
+    // the run limits are found so; every pixel inside is still decided by
+    // the full per-pixel test. Very large coordinates skip both, where
+    // overflow could break the bounds.
     constexpr float kSearchLimit = 1048576.0f;
     const auto small = [](float value) { return value > -kSearchLimit && value < kSearchLimit; };
     const bool search =
