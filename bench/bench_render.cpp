@@ -3,7 +3,9 @@
 // chunk radius 1; and the same frame split into its meshing, projection and
 // rasterizing parts, and the frame as the client draws it. The frame and the
 // meshing run in both looks (look 0 classic, 1 clear): the clear look must
-// cost no more than the classic one.
+// cost no more than the classic one. Each result is the time of one frame
+// at one view (0 level, 1 looking down a little, 2 looking down steeply)
+// and thread count.
 
 #include <benchmark/benchmark.h>
 
@@ -83,6 +85,40 @@ void BM_DrawFrame(benchmark::State& state) {
 BENCHMARK(BM_DrawFrame)
     ->ArgNames({"view", "threads", "look"})
     ->ArgsProduct({{0, 1, 2}, {1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same frame on one thread with the rasterizer limited to one, four or
+// eight pixels per step (the widest the machine supports up to that); the
+// image is the same for each.
+void BM_DrawFrameByRasterWidth(benchmark::State& state) {
+    const auto camera = spawnCamera(static_cast<int>(state.range(0)));
+    const auto wanted = static_cast<render::RasterWidth>(state.range(1));
+    const render::RasterWidth used = render::limitRasterWidth(wanted);
+    if (used != wanted) {
+        render::limitRasterWidth(render::RasterWidth::EightPixels);
+        state.SkipWithError("this processor lacks the instructions for that width");
+        return;
+    }
+    render::WorkerPool pool(1);
+    render::ChunkMeshCache cache;
+    render::FrameDrawer drawer;
+    render::FrameTarget target;
+    target.resize(kWidth, kHeight);
+    for (auto _ : state) {
+        cache.snapshot(
+            spawnWorld().world(),
+            [](ChunkPos column) { return spawnWorld().columnVersion(column); }, camera, 1);
+        drawer.draw(pool, target, cache.meshes(pool, render::Look::Classic), camera, {});
+        benchmark::DoNotOptimize(target.image().pixels.data());
+    }
+    render::limitRasterWidth(render::RasterWidth::EightPixels);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DrawFrameByRasterWidth)
+    ->ArgNames({"view", "width"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

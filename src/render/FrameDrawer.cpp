@@ -18,9 +18,8 @@ void resetBands(std::vector<std::vector<std::uint32_t>>& bands, std::size_t coun
 }
 
 void addToBands(std::vector<std::vector<std::uint32_t>>& bands, std::uint32_t index,
-                std::int32_t firstRow, std::int32_t lastRow) {
-    for (std::int32_t band = firstRow / FrameDrawer::kBandRows;
-         band <= lastRow / FrameDrawer::kBandRows; ++band) {
+                std::int32_t firstRow, std::int32_t lastRow, std::int32_t bandRows) {
+    for (std::int32_t band = firstRow / bandRows; band <= lastRow / bandRows; ++band) {
         bands[static_cast<std::size_t>(band)].push_back(index);
     }
 }
@@ -44,7 +43,10 @@ void FrameDrawer::draw(WorkerPool& pool, FrameTarget& target,
                        const BlockSelection& selection, Look look) {
     const std::int32_t width = target.width();
     const std::int32_t height = target.height();
-    const std::size_t bands = static_cast<std::size_t>((height + kBandRows - 1) / kBandRows);
+    // One thread draws the frame as one band: a triangle is then set up once,
+    // not once per band it reaches.
+    const std::int32_t bandRows = pool.threads() == 1 ? height : kBandRows;
+    const std::size_t bands = static_cast<std::size_t>((height + bandRows - 1) / bandRows);
     const ViewTransform view(camera, width, height);
 
     if (columns_.size() < meshes.size()) columns_.resize(meshes.size());
@@ -57,7 +59,8 @@ void FrameDrawer::draw(WorkerPool& pool, FrameTarget& target,
         projectFaces(meshes[c]->opaque, view, width, height,
                      [&](const ScreenTriangle& triangle, std::int32_t first, std::int32_t last) {
                          addToBands(column.opaqueBands,
-                                    static_cast<std::uint32_t>(column.opaque.size()), first, last);
+                                    static_cast<std::uint32_t>(column.opaque.size()), first, last,
+                                    bandRows);
                          column.opaque.push_back(triangle);
                      });
         projectFaces(meshes[c]->translucent, view, width, height,
@@ -81,14 +84,14 @@ void FrameDrawer::draw(WorkerPool& pool, FrameTarget& target,
         std::int32_t first = 0;
         std::int32_t last = 0;
         if (triangleRows(seeThrough_[i], width, height, first, last))
-            addToBands(seeThroughBands_, static_cast<std::uint32_t>(i), first, last);
+            addToBands(seeThroughBands_, static_cast<std::uint32_t>(i), first, last, bandRows);
     }
 
     Framebuffer& image = target.image();
     DepthBuffer& depth = target.depth();
     pool.run(bands, [&](std::size_t band) {
-        const std::int32_t rowBegin = static_cast<std::int32_t>(band) * kBandRows;
-        const std::int32_t rowEnd = std::min(rowBegin + kBandRows, height);
+        const std::int32_t rowBegin = static_cast<std::int32_t>(band) * bandRows;
+        const std::int32_t rowEnd = std::min(rowBegin + bandRows, height);
         fillSky(target, rowBegin, rowEnd);
         for (std::size_t c = 0; c < meshes.size(); ++c) {
             const ColumnTriangles& column = columns_[c];

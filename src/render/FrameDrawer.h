@@ -27,7 +27,7 @@ public:
     void draw(WorkerPool& pool, FrameTarget& target, const std::vector<const ChunkMesh*>& meshes,
               const Camera& camera, const BlockSelection& selection, Look look = Look::Classic);
 
-    // Pixel rows per drawing piece.
+    // Pixel rows per drawing piece when more than one thread draws.
     static constexpr std::int32_t kBandRows = 16;
 
 private:

@@ -1,8 +1,11 @@
 #include "render/Rasterizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
+#include "internal/EdgeMargins.h"
+#include "internal/RowDrawing.h"
 #include "render/BlockPalette.h"
 #include "render/RenderConstants.h"
 
@@ -69,16 +72,7 @@ struct TileColours {
 };
 const TileColours kTileColours;
 
-// How a look turns a tile and a light value into a colour: the tile's base
-// colour from a table of `columns` tiles per row, and brightness =
-// clamp(light * lightScale + lightOffset, lightFloor, 1).
-struct Shading {
-    const float (*rgb)[3];
-    int columns;
-    float lightScale;
-    float lightOffset;
-    float lightFloor;
-};
+using rows::Shading;
 
 // The classic look's brightness keeps the 0.18 floor; the clear look's mesh
 // already holds the final brightness, so it passes through unchanged.
@@ -123,18 +117,21 @@ inline void shadeFragment(std::uint8_t* pixel, float depth, float u, float v, fl
 }
 
 // Smallest pixel index whose cell may hold part of a span starting at
-// `low`, clamped to 0..limit (limit when the span starts beyond it).
+// `low`, clamped to 0..limit (limit when the span starts beyond it). Within
+// 0..limit floor is truncation.
 inline int floorClamped(float low, int limit) {
     if (!(low >= 0.0f)) return 0;
     if (low >= static_cast<float>(limit)) return limit;
-    return static_cast<int>(std::floor(low));
+    return static_cast<int>(low);
 }
 
 // Largest pixel index for a span ending at `high`, clamped to -1..last.
+// Within -1..last ceil is truncation plus one for a fraction.
 inline int ceilClamped(float high, int last) {
     if (!(high > -1.0f)) return -1;
     if (high >= static_cast<float>(last)) return last;
-    return static_cast<int>(std::ceil(high));
+    const int whole = static_cast<int>(high);
+    return static_cast<float>(whole) < high ? whole + 1 : whole;
 }
 
 // Start guess for a run search: the pixel whose centre is nearest to
@@ -309,7 +306,56 @@ struct FourPixels {
 };
 #endif
 
+// One pixel of a span: the three edge tests, the interpolation, the depth
+// test and the shading, each float operation as the rules write it.
+void drawOnePixel(const rows::TriangleSetup& t, const rows::RowSpan& span, std::int32_t px,
+                  std::uint8_t* pixels, float* depths, std::int32_t width) {
+    const ProjectedVertex& p0 = *t.p0;
+    const ProjectedVertex& p1 = *t.p1;
+    const ProjectedVertex& p2 = *t.p2;
+    const float cx = static_cast<float>(px) + 0.5f;
+    const float b0 = (t.edge0Dy * (cx - p1.x) - span.row0) / t.area;
+    if (b0 < 0.0f) return;
+    const float b1 = (t.edge1Dy * (cx - p2.x) - span.row1) / t.area;
+    if (b1 < 0.0f) return;
+    const float b2 = 1.0f - b0 - b1;
+    if (b2 < 0.0f) return;
+    const float depth = (b1 * p1.depth + b0 * p0.depth) + b2 * p2.depth;
+    const std::size_t i = static_cast<std::size_t>(span.py) * static_cast<std::size_t>(width) +
+                          static_cast<std::size_t>(px);
+    if (!(depth < depths[i])) return;
+    const float u = (b1 * p1.u + b0 * p0.u) + b2 * p2.u;
+    const float v = (b1 * p1.v + b0 * p0.v) + b2 * p2.v;
+    const float light = (b1 * p1.light + b0 * p0.light) + b2 * p2.light;
+    shadeFragment(pixels + i * 4, depth, u, v, light, t.blend, *t.shading);
+    if (t.depthWrite) depths[i] = depth;
+}
+
+RasterWidth widestSupported() {
+    if (rows::wideRowsSupported()) return RasterWidth::EightPixels;
+#ifdef BRIX_RASTER_SSE2
+    return RasterWidth::FourPixels;
+#else
+    return RasterWidth::OnePixel;
+#endif
+}
+
+std::atomic<RasterWidth>& chosenWidth() {
+    static std::atomic<RasterWidth> chosen{widestSupported()};
+    return chosen;
+}
+
 }  // namespace
+
+RasterWidth rasterWidth() {
+    return chosenWidth().load(std::memory_order_relaxed);
+}
+
+RasterWidth limitRasterWidth(RasterWidth widest) {
+    const RasterWidth width = std::min(widest, widestSupported());
+    chosenWidth().store(width, std::memory_order_relaxed);
+    return width;
+}
 
 void shadePixel(Framebuffer& framebuffer, DepthBuffer& depthBuffer, std::int32_t px,
                 std::int32_t py, float depth, float u, float v, float light, bool blend,
@@ -397,16 +443,39 @@ void rasterizeTriangleRows(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
     const float edge1Dy = p0.y - p2.y, edge1Dx = p0.x - p2.x;
     std::uint8_t* const pixels = framebuffer.pixels.data();
     float* const depths = depthBuffer.data();
+    // Weights of drawn pixels lie in 0..1 (about), so with moderate vertex
+    // values every interpolated value is finite.
+    const auto moderate = [](float value) { return value > -1e30f && value < 1e30f; };
+    const bool plainValues = moderate(p0.x) && moderate(p0.y) && moderate(p1.x) && moderate(p1.y) &&
+                             moderate(p2.x) && moderate(p2.y) && moderate(area) &&
+                             moderate(p0.depth) && moderate(p1.depth) && moderate(p2.depth) &&
+                             moderate(p0.light) && moderate(p1.light) && moderate(p2.light);
+    const rows::TriangleSetup setup{&p0,     &p1,     &p2,   area,       edge0Dy,     edge0Dx,
+                                    edge1Dy, edge1Dx, blend, depthWrite, plainValues, &shading};
+    const RasterWidth widthInUse = rasterWidth();
+    // Rows are collected and drawn eight pixels at a time where the machine
+    // can; the wide drawer keeps its eight lanes inside the row.
+    const bool wide = widthInUse == RasterWidth::EightPixels && width >= 8;
+    [[maybe_unused]] const bool fourWide = widthInUse == RasterWidth::FourPixels;
+    constexpr int kSpanBatch = 32;
+    rows::RowSpan spans[kSpanBatch];
+    int pending = 0;
+    const auto flush = [&] {
+        if (pending == 0) return;
+        rows::drawSpansWide(setup, spans, pending, pixels, depths, width, drawOnePixel);
+        pending = 0;
+    };
 
-    // Each edge weight, as computed in float, is a monotone function of px
-    // along a row: every step (px + 0.5, minus a constant, times a constant,
-    // divided by the area) is a correctly rounded monotone operation. So the
-    // pixels that pass one edge's test form one run, and its end can be found
-    // by testing a few pixels around the estimate from the exact line
-    // instead of testing every pixel of the bounding box. Only the run
-    // limits are looked up this way; every pixel inside is still decided by
-    // the full per-pixel test. Very large coordinates skip the search, where
-    // overflow could break monotonicity.
+    // A row's run is cut at the edge crossings widened by rounding margins
+    // (EdgeMargins). An edge without a margin is narrowed by probing: each
+    // edge weight, as computed in float, is a monotone function of px along
+    // a row (every step, px + 0.5, minus a constant, times a constant,
+    // divided by the area, is a correctly rounded monotone operation), so the
+    // pixels that pass its test form one run, whose end is found by testing
+    // a few pixels around the estimate from the exact line. Either way only
+    // the run limits are found so; every pixel inside is still decided by
+    // the full per-pixel test. Very large coordinates skip both, where
+    // overflow could break the bounds.
     constexpr float kSearchLimit = 1048576.0f;
     const auto small = [](float value) { return value > -kSearchLimit && value < kSearchLimit; };
     const bool search =
@@ -421,6 +490,19 @@ void rasterizeTriangleRows(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
     // each other.
     const bool b2Monotone = direction0 == 0 || direction1 == 0 || direction0 == direction1;
     const int direction2 = direction0 != 0 ? -direction0 : -direction1;
+    // Most runs are cut with arithmetic alone (see EdgeMargins).
+    const rows::EdgeMargins margins =
+        search ? rows::EdgeMargins(p1.x, p1.y, p2.x, p2.y, area, edge0Dy, edge0Dx, edge1Dy, edge1Dx,
+                                   minX, maxX, box.minY, box.maxY)
+               : rows::EdgeMargins();
+
+    // The common case: every run is cut by the margins alone, and the wide
+    // drawer walks the rows itself.
+    if (wide && search && margins.cuts(0) && margins.cuts(1) && (margins.cuts(2) || !b2Monotone)) {
+        rows::drawRowsWide(setup, margins, minY, maxY, minX, maxX, pixels, depths, width,
+                           drawOnePixel);
+        return;
+    }
 
     for (int py = minY; py <= maxY; ++py) {
         const float cy = static_cast<float>(py) + 0.5f;
@@ -435,20 +517,28 @@ void rasterizeTriangleRows(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
         int first = minX;
         int last = maxX;
         if (search) {
+            if (!margins.cut(py, first, last)) continue;
+            // Edges without a margin (level, or too flat for one) are
+            // narrowed by probing pixels.
             const auto inside0 = [&](int px) { return !(weight0(px) < 0.0f); };
             const auto inside1 = [&](int px) { return !(weight1(px) < 0.0f); };
             const auto inside2 = [&](int px) { return !(1.0f - weight0(px) - weight1(px) < 0.0f); };
             const double y = static_cast<double>(cy);
-            // Where each weight crosses zero on this row, in exact arithmetic.
-            const double cross0 = static_cast<double>(p1.x) + static_cast<double>(edge0Dx) *
-                                                                  (y - static_cast<double>(p1.y)) /
-                                                                  static_cast<double>(edge0Dy);
-            const double cross1 = static_cast<double>(p2.x) + static_cast<double>(edge1Dx) *
-                                                                  (y - static_cast<double>(p2.y)) /
-                                                                  static_cast<double>(edge1Dy);
-            if (!narrowRun(inside0, direction0, cross0 - 0.5, first, last)) continue;
-            if (!narrowRun(inside1, direction1, cross1 - 0.5, first, last)) continue;
-            if (b2Monotone) {
+            if (!margins.cuts(0)) {
+                const double cross0 =
+                    static_cast<double>(p1.x) + static_cast<double>(edge0Dx) *
+                                                    (y - static_cast<double>(p1.y)) /
+                                                    static_cast<double>(edge0Dy);
+                if (!narrowRun(inside0, direction0, cross0 - 0.5, first, last)) continue;
+            }
+            if (!margins.cuts(1)) {
+                const double cross1 =
+                    static_cast<double>(p2.x) + static_cast<double>(edge1Dx) *
+                                                    (y - static_cast<double>(p2.y)) /
+                                                    static_cast<double>(edge1Dy);
+                if (!narrowRun(inside1, direction1, cross1 - 0.5, first, last)) continue;
+            }
+            if (!margins.cuts(2) && b2Monotone) {
                 const double slope = static_cast<double>(edge0Dy) + static_cast<double>(edge1Dy);
                 const double cross2 = (static_cast<double>(area) + static_cast<double>(row0) +
                                        static_cast<double>(row1) +
@@ -458,26 +548,20 @@ void rasterizeTriangleRows(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
                 if (!narrowRun(inside2, direction2, cross2 - 0.5, first, last)) continue;
             }
         }
-        const std::size_t rowStart = static_cast<std::size_t>(py) * static_cast<std::size_t>(width);
+        const rows::RowSpan span{py, first, last, row0, row1};
+        if (wide) {
+            spans[pending++] = span;
+            if (pending == kSpanBatch) flush();
+            continue;
+        }
         const auto drawPixel = [&](int px) {
-            const float b0 = weight0(px);
-            if (b0 < 0.0f) return;
-            const float b1 = weight1(px);
-            if (b1 < 0.0f) return;
-            const float b2 = 1.0f - b0 - b1;
-            if (b2 < 0.0f) return;
-            const float depth = (b1 * p1.depth + b0 * p0.depth) + b2 * p2.depth;
-            const std::size_t i = rowStart + static_cast<std::size_t>(px);
-            if (!(depth < depths[i])) return;
-            const float u = (b1 * p1.u + b0 * p0.u) + b2 * p2.u;
-            const float v = (b1 * p1.v + b0 * p0.v) + b2 * p2.v;
-            const float light = (b1 * p1.light + b0 * p0.light) + b2 * p2.light;
-            shadeFragment(pixels + i * 4, depth, u, v, light, blend, shading);
-            if (depthWrite) depths[i] = depth;
+            drawOnePixel(setup, span, px, pixels, depths, width);
         };
         int px = first;
 #ifdef BRIX_RASTER_SSE2
-        if (!blend) {
+        if (!blend && fourWide) {
+            const std::size_t rowStart =
+                static_cast<std::size_t>(py) * static_cast<std::size_t>(width);
             const FourPixels four{p0,      p1,   p2,   area,       edge0Dy,
                                   edge1Dy, row0, row1, depthWrite, shading};
             for (; px + 3 <= last; px += 4) {
@@ -489,6 +573,7 @@ void rasterizeTriangleRows(Framebuffer& framebuffer, DepthBuffer& depthBuffer,
 #endif
         for (; px <= last; ++px) drawPixel(px);
     }
+    flush();
 }
 
 }  // namespace brix::render

@@ -55,6 +55,18 @@ bool triangleTouchesScreen(const ScreenTriangle& triangle, std::int32_t width, s
 bool triangleRows(const ScreenTriangle& triangle, std::int32_t width, std::int32_t height,
                   std::int32_t& firstRow, std::int32_t& lastRow);
 
+// How many neighbouring pixels of a row the rasterizer draws per step: one,
+// four (SSE2) or eight (AVX2, when the processor has it). Every width draws
+// the same bytes; the widest the machine supports is used unless limited.
+enum class RasterWidth : std::uint8_t { OnePixel, FourPixels, EightPixels };
+
+RasterWidth rasterWidth();
+
+// Uses the widest supported width up to `widest` from now on, in every
+// thread, and returns it. Meant for tests that compare the widths; call it
+// while no frame is being drawn.
+RasterWidth limitRasterWidth(RasterWidth widest);
+
 // Colours one fragment if it lies on screen and strictly in front of the
 // stored depth: tile colour, checker, light, fog, optional blending. The
 // classic look colours a tile of the 16 x 16 atlas by its hash and raises

@@ -71,9 +71,12 @@ void projectFaces(const std::vector<MeshVertex>& vertices, const ViewTransform& 
     const std::size_t faces = vertices.size() / 6;
     for (std::size_t face = 0; face < faces; ++face) {
         const MeshVertex* v = &vertices[face * 6];
+        // Both triangles use c0 and c2: a face with either behind the near
+        // limit draws nothing.
         const ProjectedVertex c0 = view.project(v[0]);
+        if (!c0.visible) continue;
         const ProjectedVertex c2 = view.project(v[2]);
-        if (!c0.visible || !c2.visible) continue;
+        if (!c2.visible) continue;
         const ProjectedVertex c1 = view.project(v[1]);
         const ProjectedVertex c3 = view.project(v[5]);
         std::int32_t first = 0;

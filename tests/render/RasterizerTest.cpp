@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <random>
 
 #include "ReferenceRenderer.h"
@@ -106,28 +108,117 @@ TEST(RasterizeTriangle, NearestOpaqueSurfaceWinsAndTiesKeepTheFirst) {
 }
 
 TEST(RasterizeTriangle, MatchesThePlainVersionIncludingScreenEdges) {
-    // Random triangles around and across the screen borders, some huge, both
-    // modes, drawn over each other into one frame and compared byte by byte.
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> position(-30.0f, 70.0f);
+    // Random triangles around and across the screen borders, some huge, some
+    // with values no mesh makes (atlas coordinates far outside 0..1, infinite
+    // light), both modes, drawn over each other into one frame and compared
+    // byte by byte, for every rasterizer width this machine has.
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const RasterWidth rasterWidth : testing::supportedRasterWidths()) {
+        const testing::RasterWidthScope scope(rasterWidth);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> position(-30.0f, 70.0f);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        std::uniform_real_distribution<float> depthOf(0.1f, 80.0f);
+        for (const auto& [width, height] : {std::pair{37, 23}, {1, 1}, {64, 3}, {8, 9}, {11, 6}}) {
+            Framebuffer fast = testing::skyFrame(width, height), plain = fast;
+            DepthBuffer fastDepth = testing::emptyDepth(width, height), plainDepth = fastDepth;
+            for (int i = 0; i < 400; ++i) {
+                const auto vertex = [&] {
+                    return at(position(random), position(random), depthOf(random), unit(random),
+                              unit(random), unit(random));
+                };
+                ScreenTriangle t = triangle(vertex(), vertex(), vertex());
+                if (i % 50 == 0) t.v1.x = t.v0.x * 1e6f;  // a very long sliver
+                if (i % 43 == 3) t.v1.u = 3e7f;
+                if (i % 47 == 4) t.v2.v = -3e7f;
+                if (i % 53 == 5) t.v0.light = inf;
+                if (i % 59 == 6) t.v1.light = -inf;
+                const bool blend = i % 3 == 0;
+                rasterizeTriangle(fast, fastDepth, t, blend, !blend);
+                reference::rasterizeTriangle(plain, plainDepth, t, blend, !blend);
+            }
+            ASSERT_EQ(fast.pixels, plain.pixels)
+                << width << "x" << height << ", width " << static_cast<int>(rasterWidth);
+            ASSERT_EQ(
+                std::memcmp(fastDepth.data(), plainDepth.data(), fastDepth.size() * sizeof(float)),
+                0);
+        }
+    }
+}
+
+TEST(RasterizeTriangle, EdgesGrazingPixelCentresMatchThePlainVersion) {
+    // Where an edge passes within rounding distance of pixel centres the
+    // float tests alone decide; runs cut short there would lose pixels and
+    // runs cut too long would be caught by the per-pixel tests. Vertices on
+    // or a hair beside centres, some far off screen so that edges are long
+    // and the rounding large, compared byte by byte with the plain version.
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> cell(-4, 44);
+    std::uniform_int_distribution<int> far(-60000, 60000);
+    std::uniform_real_distribution<float> hair(-2e-3f, 2e-3f);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    std::uniform_real_distribution<float> depthOf(0.1f, 80.0f);
-    for (const auto& [width, height] : {std::pair{37, 23}, {1, 1}, {64, 3}}) {
-        Framebuffer fast = testing::skyFrame(width, height), plain = fast;
-        DepthBuffer fastDepth = testing::emptyDepth(width, height), plainDepth = fastDepth;
-        for (int i = 0; i < 400; ++i) {
+    for (const RasterWidth rasterWidth : testing::supportedRasterWidths()) {
+        const testing::RasterWidthScope scope(rasterWidth);
+        for (int batch = 0; batch < 100; ++batch) {
+            // A fresh frame per batch, so that the depth test does not hide
+            // later triangles.
+            Framebuffer fast = testing::skyFrame(40, 40), plain = fast;
+            DepthBuffer fastDepth = testing::emptyDepth(40, 40), plainDepth = fastDepth;
+            for (int k = 0; k < 30; ++k) {
+                const int i = batch * 30 + k;
+                const auto centre = [&](bool distant) {
+                    const float x = static_cast<float>(distant ? far(random) : cell(random)) + 0.5f;
+                    const float y = static_cast<float>(cell(random)) + 0.5f;
+                    const bool nudge = i % 2 == 0;
+                    return at(nudge ? x + hair(random) : x, nudge ? y + hair(random) : y,
+                              1.0f + 30.0f * unit(random), unit(random), unit(random),
+                              unit(random));
+                };
+                const ScreenTriangle t =
+                    triangle(centre(false), centre(i % 3 == 0), centre(i % 5 == 0));
+                const bool blend = i % 7 == 0;
+                rasterizeTriangle(fast, fastDepth, t, blend, !blend);
+                reference::rasterizeTriangle(plain, plainDepth, t, blend, !blend);
+            }
+            ASSERT_EQ(fast.pixels, plain.pixels)
+                << static_cast<int>(rasterWidth) << ", batch " << batch;
+            ASSERT_EQ(
+                std::memcmp(fastDepth.data(), plainDepth.data(), fastDepth.size() * sizeof(float)),
+                0);
+        }
+    }
+}
+
+TEST(RasterizeTriangle, EveryWidthDrawsTheSameBytesForNaNLightAndDepth) {
+    // The plain rules leave NaN undefined; the one-pixel rasterizer rejects a
+    // NaN depth and draws a NaN colour channel as 0, and the wider ones must
+    // agree with it lane by lane.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto drawAll = [&](RasterWidth rasterWidth) {
+        const testing::RasterWidthScope scope(rasterWidth);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> position(-5.0f, 45.0f);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        Framebuffer frame = testing::skyFrame(40, 30);
+        DepthBuffer depth = testing::emptyDepth(40, 30);
+        for (int i = 0; i < 300; ++i) {
             const auto vertex = [&] {
-                return at(position(random), position(random), depthOf(random), unit(random),
-                          unit(random), unit(random));
+                return at(position(random), position(random), 1.0f + 60.0f * unit(random),
+                          unit(random), unit(random), unit(random));
             };
             ScreenTriangle t = triangle(vertex(), vertex(), vertex());
-            if (i % 50 == 0) t.v1.x = t.v0.x * 1e6f;  // a very long sliver
-            const bool blend = i % 3 == 0;
-            rasterizeTriangle(fast, fastDepth, t, blend, !blend);
-            reference::rasterizeTriangle(plain, plainDepth, t, blend, !blend);
+            if (i % 3 == 0) t.v2.light = nan;
+            if (i % 5 == 1) t.v0.depth = nan;
+            const bool blend = i % 4 == 0;
+            rasterizeTriangle(frame, depth, t, blend, !blend);
         }
-        ASSERT_EQ(fast.pixels, plain.pixels) << width << "x" << height;
-        ASSERT_EQ(fastDepth, plainDepth);
+        return std::pair{frame, depth};
+    };
+    const auto [onePixel, onePixelDepth] = drawAll(RasterWidth::OnePixel);
+    for (const RasterWidth rasterWidth : testing::supportedRasterWidths()) {
+        const auto [frame, depth] = drawAll(rasterWidth);
+        EXPECT_EQ(frame.pixels, onePixel.pixels) << static_cast<int>(rasterWidth);
+        EXPECT_EQ(std::memcmp(depth.data(), onePixelDepth.data(), depth.size() * sizeof(float)), 0);
     }
 }
 

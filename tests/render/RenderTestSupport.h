@@ -102,14 +102,43 @@ struct SceneCase {
     BlockSelection selection;
 };
 
-// The scene drawn with one, two and three worker threads is, each time,
-// byte for byte the plain renderer's frame.
+// Restores the rasterizer's widest width when the scope ends.
+class RasterWidthScope {
+public:
+    explicit RasterWidthScope(RasterWidth widest) : used_(limitRasterWidth(widest)) {}
+    ~RasterWidthScope() { limitRasterWidth(RasterWidth::EightPixels); }
+    RasterWidthScope(const RasterWidthScope&) = delete;
+    RasterWidthScope& operator=(const RasterWidthScope&) = delete;
+    RasterWidth used() const { return used_; }
+
+private:
+    RasterWidth used_;
+};
+
+// The rasterizer widths this machine can run, narrowest first.
+inline std::vector<RasterWidth> supportedRasterWidths() {
+    std::vector<RasterWidth> widths;
+    for (const RasterWidth width :
+         {RasterWidth::OnePixel, RasterWidth::FourPixels, RasterWidth::EightPixels}) {
+        const RasterWidthScope scope(width);
+        if (scope.used() == width) widths.push_back(width);
+    }
+    return widths;
+}
+
+// The scene drawn with one, two and three worker threads, and with every
+// rasterizer width the machine has, is each time byte for byte the plain
+// renderer's frame.
 inline void expectEveryThreadCountDrawsThePlainFrame(const world::World& world, const SceneCase& c,
                                                      const Framebuffer& plain, Look look) {
-    for (const int threads : {1, 2, 3}) {
-        const Framebuffer fast = renderFrameWithThreads(world, c.camera, c.width, c.height,
-                                                        c.radius, c.selection, threads, look);
-        ASSERT_EQ(fast.pixels, plain.pixels) << threads << " threads";
+    for (const RasterWidth width : supportedRasterWidths()) {
+        const RasterWidthScope scope(width);
+        for (const int threads : {1, 2, 3}) {
+            const Framebuffer fast = renderFrameWithThreads(world, c.camera, c.width, c.height,
+                                                            c.radius, c.selection, threads, look);
+            ASSERT_EQ(fast.pixels, plain.pixels)
+                << threads << " threads, " << static_cast<int>(width) << " (rasterizer width)";
+        }
     }
 }
 
