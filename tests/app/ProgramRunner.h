@@ -125,12 +125,14 @@ inline void appendQuoted(std::wstring& line, const std::wstring& arg) {
 class RunningProgram {
 public:
     // extraEnvironment: "NAME=value" entries added to (or replacing those
-    // of) this process's environment. Arguments are UTF-8.
+    // of) this process's environment. Arguments are UTF-8. program: a test
+    // helper that runs brixland in its turn, instead of brixland itself.
     RunningProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
-                   const std::vector<std::string>& extraEnvironment = {})
+                   const std::vector<std::string>& extraEnvironment = {},
+                   const std::filesystem::path& program = kProgram)
         : outPath_(workDir / "stdout.txt"), errPath_(workDir / "stderr.txt") {
         std::wstring commandLine;
-        appendQuoted(commandLine, kProgram.wstring());
+        appendQuoted(commandLine, program.wstring());
         for (const auto& arg : args) {
             commandLine += L' ';
             appendQuoted(commandLine, wideText(arg));
@@ -167,7 +169,7 @@ public:
             failure = start(commandLine, block, workDir);
         }
         if (process_ == nullptr) {
-            std::cerr << "Could not start " << kProgram.string() << ": " << failure << '\n';
+            std::cerr << "Could not start " << program.string() << ": " << failure << '\n';
         }
     }
 
