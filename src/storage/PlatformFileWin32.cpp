@@ -174,13 +174,13 @@ bool replaceFile(const fs::path& source, const fs::path& target, std::error_code
         error = std::make_error_code(std::errc::permission_denied);
         return false;
     }
-    // MoveFileExW replaces the target in one step within a volume (the
-    // temporary is always beside the target); WRITE_THROUGH returns only
-    // once the rename is on the disk, which stands in for the directory
-    // sync of POSIX systems.
+    // The temporary is always beside the target, so MoveFileExW renames it
+    // over the target in one step within the volume; the content was
+    // brought to the disk (FlushFileBuffers) before. No copy is ever made,
+    // so MOVEFILE_WRITE_THROUGH, which only waits for the copy of a move
+    // across volumes, is not asked for.
     for (std::size_t attempt = 0;; ++attempt) {
-        if (::MoveFileExW(source.c_str(), target.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
             return true;
         }
         const DWORD code = ::GetLastError();
@@ -193,8 +193,12 @@ bool replaceFile(const fs::path& source, const fs::path& target, std::error_code
 }
 
 bool syncDirectory(const fs::path&, std::error_code&) {
-    // Windows cannot open a directory for flushing; MOVEFILE_WRITE_THROUGH
-    // in replaceFile already made the new name durable.
+    // Nothing is done here: Windows documents no way to flush a directory's
+    // entries (FlushFileBuffers is for files and whole volumes). NTFS writes
+    // the rename to its journal, so after a crash the volume holds the old
+    // name or the new one, each a complete file; a rename made just before a
+    // power loss may still be undone. FAT volumes have no journal and make
+    // no such promise.
     return true;
 }
 
