@@ -10,6 +10,7 @@
 #include <climits>
 
 #include "storage/PlatformFile.h"
+#include "win32/SystemErrorText.h"
 
 namespace brix::storage::platform {
 
@@ -31,7 +32,7 @@ FileHandle fileOf(HANDLE handle) {
 
 // The common failures as the portable error codes, so that the reason a
 // user reads is the same on every system ("No such file or directory"); the
-// rest keep the system's own text.
+// rest keep the system's own text ("Sharing violation").
 std::error_code errorFromCode(DWORD code) {
     switch (code) {
         case ERROR_FILE_NOT_FOUND:
@@ -54,7 +55,7 @@ std::error_code errorFromCode(DWORD code) {
         case ERROR_DIRECTORY:
             return std::make_error_code(std::errc::not_a_directory);
         default:
-            return {static_cast<int>(code), std::system_category()};
+            return win32::systemError(code);
     }
 }
 
