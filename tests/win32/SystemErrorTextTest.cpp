@@ -21,8 +21,8 @@ bool isUtf8(const std::string& text) {
 TEST(SystemErrorText, KnownCodesGiveTheSystemsTextWithoutItsEnding) {
     // A file error, one that only another program's hold causes, and a
     // socket error.
-    for (const unsigned long code :
-         {ERROR_FILE_NOT_FOUND, ERROR_SHARING_VIOLATION, unsigned long{WSAECONNABORTED}}) {
+    const unsigned long codes[] = {ERROR_FILE_NOT_FOUND, ERROR_SHARING_VIOLATION, WSAECONNABORTED};
+    for (const unsigned long code : codes) {
         const std::string text = systemErrorText(code);
         ASSERT_FALSE(text.empty()) << code;
         EXPECT_EQ(text.find("Windows error"), std::string::npos) << code << ": " << text;
