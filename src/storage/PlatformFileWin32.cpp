@@ -73,6 +73,22 @@ bool isTransient(DWORD error) {
            error == ERROR_ACCESS_DENIED;
 }
 
+// Renaming over a file that another program holds open fails with "access
+// denied", as a denied permission does. Opening the target for deletion with
+// every sharing allowed tells the two apart: the hold makes that open fail
+// with a sharing violation, which is the reason the user needs to read.
+DWORD reasonForFailedReplace(const fs::path& target, DWORD code) {
+    if (code != ERROR_ACCESS_DENIED) return code;
+    const HANDLE handle = ::CreateFileW(
+        target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(handle);
+        return code;
+    }
+    return ::GetLastError() == ERROR_SHARING_VIOLATION ? ERROR_SHARING_VIOLATION : code;
+}
+
 }  // namespace
 
 FileHandle openForReading(const fs::path& path, std::uint64_t& size, std::error_code& error) {
@@ -186,7 +202,7 @@ bool replaceFile(const fs::path& source, const fs::path& target, std::error_code
         }
         const DWORD code = ::GetLastError();
         if (!isTransient(code) || attempt == std::size(kReplaceRetryDelaysMs)) {
-            error = errorFromCode(code);
+            error = errorFromCode(reasonForFailedReplace(target, code));
             return false;
         }
         ::Sleep(kReplaceRetryDelaysMs[attempt]);

@@ -315,6 +315,32 @@ private:
     std::optional<int> exitStatus_;
 };
 
+// Runs brix_end_session for process pid (a program started by RunningProgram
+// or by a helper it started): its exit code, or nothing when it could not
+// run or did not end.
+inline std::optional<DWORD> endSessionFor(DWORD pid, bool cancelled) {
+    std::wstring commandLine;
+    appendQuoted(commandLine, (kProgram.parent_path() / "brix_end_session.exe").wstring());
+    commandLine += L' ' + std::to_wstring(pid);
+    if (cancelled) commandLine += L" cancelled";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                          nullptr, nullptr, &startup, &info)) {
+        return std::nullopt;
+    }
+    ::CloseHandle(info.hThread);
+    std::optional<DWORD> code;
+    if (::WaitForSingleObject(info.hProcess, 120000) == WAIT_OBJECT_0) {
+        DWORD exitCode = 0;
+        ::GetExitCodeProcess(info.hProcess, &exitCode);
+        code = exitCode;
+    }
+    ::CloseHandle(info.hProcess);
+    return code;
+}
+
 #else
 
 // The real brixland program as a child process, started in its own working

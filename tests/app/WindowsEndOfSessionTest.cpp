@@ -17,35 +17,9 @@
 namespace brix::app {
 namespace {
 
-using testing::appendQuoted;
-using testing::kProgram;
+using testing::endSessionFor;
 using testing::RunningProgram;
 using testing::TempDir;
-
-// Runs brix_end_session for the program; its exit code, or nothing when it
-// could not run or did not end.
-std::optional<DWORD> endSessionFor(DWORD pid, bool cancelled) {
-    std::wstring commandLine;
-    appendQuoted(commandLine, (kProgram.parent_path() / "brix_end_session.exe").wstring());
-    commandLine += L' ' + std::to_wstring(pid);
-    if (cancelled) commandLine += L" cancelled";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                          nullptr, nullptr, &startup, &info)) {
-        return std::nullopt;
-    }
-    ::CloseHandle(info.hThread);
-    std::optional<DWORD> code;
-    if (::WaitForSingleObject(info.hProcess, 120000) == WAIT_OBJECT_0) {
-        DWORD exitCode = 0;
-        ::GetExitCodeProcess(info.hProcess, &exitCode);
-        code = exitCode;
-    }
-    ::CloseHandle(info.hProcess);
-    return code;
-}
 
 TEST(WindowsEndOfSession, LoggingOffSavesTheWorldBeforeTheSessionEnds) {
     TempDir dir;

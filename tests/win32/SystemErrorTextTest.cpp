@@ -1,9 +1,6 @@
 // Windows error codes in the system's own words, as UTF-8 inside a sentence.
 #include <gtest/gtest.h>
 
-// winsock2.h must come before windows.h.
-#include <winsock2.h>
-
 #include <windows.h>
 
 #include <string>
@@ -19,9 +16,9 @@ bool isUtf8(const std::string& text) {
 }
 
 TEST(SystemErrorText, KnownCodesGiveTheSystemsTextWithoutItsEnding) {
-    // A file error, one that only another program's hold causes, and a
-    // socket error.
-    const unsigned long codes[] = {ERROR_FILE_NOT_FOUND, ERROR_SHARING_VIOLATION, WSAECONNABORTED};
+    // File errors, one of them only another program's hold causes.
+    const unsigned long codes[] = {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED,
+                                   ERROR_SHARING_VIOLATION};
     for (const unsigned long code : codes) {
         const std::string text = systemErrorText(code);
         ASSERT_FALSE(text.empty()) << code;

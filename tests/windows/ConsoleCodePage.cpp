@@ -1,11 +1,12 @@
 // brix_console_code_page CODE_PAGE PROGRAM [ARGS...]: gives this helper's
 // console the output code page CODE_PAGE, runs PROGRAM with ARGS on the same
-// console and with the same standard handles, and when it has ended writes
+// console and with the same standard handles, and writes on standard output
+//   program pid P
+// once it runs, and when it has ended
 //   code pages: set N, after M, exit E
-// on standard output: N as the console reported it once set, M after the
-// program ended. The program tests use it to see that the program gives the
-// console back as it found it. A Ctrl+C raised on the console reaches the
-// program and leaves this helper running.
+// N as the console reported it once set, M after the program ended. The
+// program tests use it to see that the program gives the console back as it
+// found it. The program ends with this helper if the helper is ended first.
 #include <windows.h>
 
 #include <cstdio>
@@ -45,8 +46,6 @@ int wmain(int argc, wchar_t** argv) {
         commandLine += L' ';
         appendQuoted(commandLine, argv[i]);
     }
-    // The program clears the ignore flag it inherits from this helper.
-    ::SetConsoleCtrlHandler(nullptr, TRUE);
     std::fflush(stdout);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -55,11 +54,23 @@ int wmain(int argc, wchar_t** argv) {
     startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                          &startup, &info)) {
+    // A job that ends the program when this helper ends, for whatever reason.
+    const HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job == nullptr || !::SetInformationJobObject(job, JobObjectExtendedLimitInformation,
+                                                     &limits, sizeof limits)) {
+        return 5;
+    }
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
+                          nullptr, nullptr, &startup, &info)) {
         return 4;
     }
+    ::AssignProcessToJobObject(job, info.hProcess);
+    ::ResumeThread(info.hThread);
     ::CloseHandle(info.hThread);
+    std::printf("program pid %lu\n", static_cast<unsigned long>(info.dwProcessId));
+    std::fflush(stdout);
     ::WaitForSingleObject(info.hProcess, INFINITE);
     DWORD exitCode = 0;
     ::GetExitCodeProcess(info.hProcess, &exitCode);
