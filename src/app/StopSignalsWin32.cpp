@@ -29,9 +29,10 @@ constexpr DWORD kEndOfSessionSaveBoundMs = 20000;
 // for that the handler never returns: the main thread saves and leaves main,
 // which ends the process and this thread with it. (The system still ends a
 // process that takes too long, after about five seconds.) Logging off and
-// shutting down are sent as console events only to programs that do not use
-// windows; this one does (SDL, the shell), so it learns of them through
-// endOfSessionWindow below, and these two cases serve a build without it.
+// shutting down come as console events only to programs that do not load
+// the window library; this one loads it (for SDL, the shell and its own
+// window), so it learns of them through runEndOfSessionWindow below. The
+// two cases are handled as closing is, should a system send them anyway.
 BOOL WINAPI onConsoleEvent(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
