@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "api/Socket.h"
+#include "win32/SystemErrorText.h"
 
 namespace brix::api::net {
 
@@ -103,26 +104,7 @@ const char* commonErrorText(int code) {
 std::string lastErrorText() {
     const int code = ::WSAGetLastError();
     if (const char* common = commonErrorText(code)) return common;
-    wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string result;
-    if (length > 0 && text != nullptr) {
-        const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr,
-                                               0, nullptr, nullptr);
-        result.resize(static_cast<std::size_t>(std::max(size, 0)));
-        ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), result.data(), size,
-                              nullptr, nullptr);
-    }
-    if (text != nullptr) ::LocalFree(text);
-    // The system's messages end in a full stop and a line break.
-    while (!result.empty() && (result.back() == '\n' || result.back() == '\r' ||
-                               result.back() == ' ' || result.back() == '.')) {
-        result.pop_back();
-    }
-    if (result.empty()) result = "Windows Sockets error " + std::to_string(code);
-    return result;
+    return win32::systemErrorText(static_cast<unsigned long>(code));
 }
 
 SocketHandle openTcpSocket() {

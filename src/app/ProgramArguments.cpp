@@ -35,8 +35,16 @@ std::vector<std::string> programArguments(int argc, char** argv) {
     return arguments;
 }
 
-void useUtf8Console() {
-    ::SetConsoleOutputCP(CP_UTF8);
+Utf8Console::Utf8Console() {
+    // 0 when the program has no console (its output goes to files or pipes).
+    const UINT previous = ::GetConsoleOutputCP();
+    if (previous != 0 && previous != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8)) {
+        previousCodePage_ = previous;
+    }
+}
+
+Utf8Console::~Utf8Console() {
+    if (previousCodePage_ != 0) ::SetConsoleOutputCP(previousCodePage_);
 }
 
 #else
@@ -45,7 +53,8 @@ std::vector<std::string> programArguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
-void useUtf8Console() {}
+Utf8Console::Utf8Console() = default;
+Utf8Console::~Utf8Console() = default;
 
 #endif
 

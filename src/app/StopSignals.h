@@ -3,7 +3,9 @@
 namespace brix::app {
 
 // SIGINT and SIGTERM clear the running flag; nothing else happens in the
-// handler.
+// handler. On Windows the console's control events and the end of the
+// session (logging off, shutting down) do, and the end of the session waits
+// for the save.
 void installStopSignals();
 bool stopRequested();
 

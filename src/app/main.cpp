@@ -7,7 +7,8 @@
 #include "app/ProgramArguments.h"
 
 int main(int argc, char** argv) {
-    brix::app::useUtf8Console();
+    // Every return below, error codes included, gives the console back.
+    const brix::app::Utf8Console console;
     const std::vector<std::string> all = brix::app::programArguments(argc, argv);
     const std::string program = all.empty() ? std::string() : all.front();
     const std::vector<std::string> args(all.begin() + (all.empty() ? 0 : 1), all.end());

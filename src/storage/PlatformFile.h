@@ -38,7 +38,9 @@ bool closeFile(FileHandle file, std::error_code& error);
 // Replaces target by source in one step: a crash leaves either of them.
 bool replaceFile(const std::filesystem::path& source, const std::filesystem::path& target,
                  std::error_code& error);
-// Makes the last replacement in directory durable.
+// Makes the last replacement in directory durable where the system can be
+// asked to: POSIX systems flush the directory; Windows has no such call and
+// relies on its file system's journal, so this does nothing there.
 bool syncDirectory(const std::filesystem::path& directory, std::error_code& error);
 void removeFile(const std::filesystem::path& path);
 // Removes path when it is a regular file that no running save holds; true

@@ -10,6 +10,7 @@
 #include <climits>
 
 #include "storage/PlatformFile.h"
+#include "win32/SystemErrorText.h"
 
 namespace brix::storage::platform {
 
@@ -31,7 +32,7 @@ FileHandle fileOf(HANDLE handle) {
 
 // The common failures as the portable error codes, so that the reason a
 // user reads is the same on every system ("No such file or directory"); the
-// rest keep the system's own text.
+// rest keep the system's own text ("Sharing violation").
 std::error_code errorFromCode(DWORD code) {
     switch (code) {
         case ERROR_FILE_NOT_FOUND:
@@ -54,7 +55,7 @@ std::error_code errorFromCode(DWORD code) {
         case ERROR_DIRECTORY:
             return std::make_error_code(std::errc::not_a_directory);
         default:
-            return {static_cast<int>(code), std::system_category()};
+            return win32::systemError(code);
     }
 }
 
@@ -70,6 +71,22 @@ DWORD clampToDword(std::size_t count) {
 bool isTransient(DWORD error) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
            error == ERROR_ACCESS_DENIED;
+}
+
+// Renaming over a file that another program holds open fails with "access
+// denied", as a denied permission does. Opening the target for deletion with
+// every sharing allowed tells the two apart: the hold makes that open fail
+// with a sharing violation, which is the reason the user needs to read.
+DWORD reasonForFailedReplace(const fs::path& target, DWORD code) {
+    if (code != ERROR_ACCESS_DENIED) return code;
+    const HANDLE handle = ::CreateFileW(
+        target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(handle);
+        return code;
+    }
+    return ::GetLastError() == ERROR_SHARING_VIOLATION ? ERROR_SHARING_VIOLATION : code;
 }
 
 }  // namespace
@@ -174,18 +191,18 @@ bool replaceFile(const fs::path& source, const fs::path& target, std::error_code
         error = std::make_error_code(std::errc::permission_denied);
         return false;
     }
-    // MoveFileExW replaces the target in one step within a volume (the
-    // temporary is always beside the target); WRITE_THROUGH returns only
-    // once the rename is on the disk, which stands in for the directory
-    // sync of POSIX systems.
+    // The temporary is always beside the target, so MoveFileExW renames it
+    // over the target in one step within the volume; the content was
+    // brought to the disk (FlushFileBuffers) before. No copy is ever made,
+    // so MOVEFILE_WRITE_THROUGH, which only waits for the copy of a move
+    // across volumes, is not asked for.
     for (std::size_t attempt = 0;; ++attempt) {
-        if (::MoveFileExW(source.c_str(), target.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
             return true;
         }
         const DWORD code = ::GetLastError();
         if (!isTransient(code) || attempt == std::size(kReplaceRetryDelaysMs)) {
-            error = errorFromCode(code);
+            error = errorFromCode(reasonForFailedReplace(target, code));
             return false;
         }
         ::Sleep(kReplaceRetryDelaysMs[attempt]);
@@ -193,8 +210,12 @@ bool replaceFile(const fs::path& source, const fs::path& target, std::error_code
 }
 
 bool syncDirectory(const fs::path&, std::error_code&) {
-    // Windows cannot open a directory for flushing; MOVEFILE_WRITE_THROUGH
-    // in replaceFile already made the new name durable.
+    // Nothing is done here: Windows documents no way to flush a directory's
+    // entries (FlushFileBuffers is for files and whole volumes). NTFS writes
+    // the rename to its journal, so after a crash the volume holds the old
+    // name or the new one, each a complete file; a rename made just before a
+    // power loss may still be undone. FAT volumes have no journal and make
+    // no such promise.
     return true;
 }
 

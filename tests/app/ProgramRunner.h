@@ -71,9 +71,10 @@ using ::brix::testing::readFile;
 // fails the test at the line that asked for the program, with the reason,
 // and ends the test there: what it would look at next (an empty output, a
 // port that never comes) says nothing about why.
-inline void requireStarted(const std::string& failure, const std::source_location& where) {
+inline void requireStarted(const std::string& failure, const std::source_location& where,
+                           const std::filesystem::path& program = kProgram) {
     if (failure.empty()) return;
-    const std::string message = "Could not start " + kProgram.string() + ": " + failure;
+    const std::string message = "Could not start " + program.string() + ": " + failure;
     const int line = static_cast<int>(where.line());
     [&] { GTEST_FAIL_AT(where.file_name(), line) << message; }();
     // Already reported: the test ends on this exception without a second
@@ -140,14 +141,16 @@ inline void appendQuoted(std::wstring& line, const std::wstring& arg) {
 class RunningProgram {
 public:
     // extraEnvironment: "NAME=value" entries added to (or replacing those
-    // of) this process's environment. Arguments are UTF-8. A start that
-    // fails fails the test (see requireStarted).
+    // of) this process's environment. Arguments are UTF-8. program: a test
+    // helper that runs brixland in its turn, instead of brixland itself. A
+    // start that fails fails the test (see requireStarted).
     RunningProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
                    const std::vector<std::string>& extraEnvironment = {},
+                   const std::filesystem::path& program = kProgram,
                    const std::source_location& where = std::source_location::current())
         : outPath_(workDir / "stdout.txt"), errPath_(workDir / "stderr.txt") {
         std::wstring commandLine;
-        appendQuoted(commandLine, kProgram.wstring());
+        appendQuoted(commandLine, program.wstring());
         for (const auto& arg : args) {
             commandLine += L' ';
             appendQuoted(commandLine, wideText(arg));
@@ -183,7 +186,7 @@ public:
             if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
             failure = start(commandLine, block, workDir);
         }
-        requireStarted(failure, where);
+        requireStarted(failure, where, program);
     }
 
     ~RunningProgram() {
@@ -332,6 +335,32 @@ private:
     DWORD pid_ = 0;
     std::optional<int> exitStatus_;
 };
+
+// Runs brix_end_session for process pid (a program started by RunningProgram
+// or by a helper it started): its exit code, or nothing when it could not
+// run or did not end.
+inline std::optional<DWORD> endSessionFor(DWORD pid, bool cancelled) {
+    std::wstring commandLine;
+    appendQuoted(commandLine, (kProgram.parent_path() / "brix_end_session.exe").wstring());
+    commandLine += L' ' + std::to_wstring(pid);
+    if (cancelled) commandLine += L" cancelled";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                          nullptr, nullptr, &startup, &info)) {
+        return std::nullopt;
+    }
+    ::CloseHandle(info.hThread);
+    std::optional<DWORD> code;
+    if (::WaitForSingleObject(info.hProcess, 120000) == WAIT_OBJECT_0) {
+        DWORD exitCode = 0;
+        ::GetExitCodeProcess(info.hProcess, &exitCode);
+        code = exitCode;
+    }
+    ::CloseHandle(info.hProcess);
+    return code;
+}
 
 #else
 

@@ -8,6 +8,7 @@
 #endif
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -21,6 +22,10 @@
 #include "storage/PathText.h"
 #include "storage/PlatformFile.h"
 #include "storage/StorageTestSupport.h"
+
+#ifdef _WIN32
+#include "win32/SystemErrorText.h"
+#endif
 
 namespace brix::storage {
 namespace {
@@ -105,6 +110,13 @@ private:
     HANDLE handle_;
 };
 
+// The English texts of Windows and of Wine for ERROR_SHARING_VIOLATION.
+bool namesASharingViolation(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text.find("sharing violation") != std::string::npos ||
+           text.find("being used by another process") != std::string::npos;
+}
+
 TEST(PlatformSaveTest, ReadOnlyWorldIsLeftAsItIsAndTheSaveFails) {
     TempDir dir;
     const fs::path path = dir.path() / "world.brixworld";
@@ -132,6 +144,12 @@ TEST(PlatformSaveTest, WorldHeldOpenByAnotherProgramFailsAfterRetriesAndStaysInt
     const StorageResult saved = saveWorldWithMark(path, 1, 45);
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error()->step, StorageStep::Rename) << saved.reason();
+    // The reason is Windows' own, in UTF-8, whatever the ANSI code page.
+    EXPECT_EQ(saved.error()->system.value(), ERROR_SHARING_VIOLATION) << saved.reason();
+    EXPECT_EQ(saved.reason(), "rename: " + win32::systemErrorText(ERROR_SHARING_VIOLATION));
+    if (PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_ENGLISH) {
+        EXPECT_TRUE(namesASharingViolation(saved.reason())) << saved.reason();
+    }
     holder.release();
     EXPECT_EQ(readFile(path), before);
     EXPECT_EQ(entriesOf(dir.path()).size(), 1u);

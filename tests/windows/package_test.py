@@ -3,13 +3,17 @@
 Usage: package_test.py ZIP LINUX_BRIXLAND
 
 Unpacks ZIP into an empty folder, runs its brixland.exe headless under Wine
-(the Wine variables come from scripts/wine-env), changes the world through
-the API, stops the program with Ctrl+C and then loads the world file it
-saved with the Linux build: both must answer the same blocks.
+(the Wine variables come from scripts/wine-env), installs the zip's Python
+wheel into a fresh virtual environment and runs the scripting guide's first
+script and an example of the zip against it, changes the world through the
+API, stops the program with Ctrl+C and then loads the world file it saved
+with the Linux build: both must answer the same blocks. Every link of the
+zip's documents must lead to a file in the zip.
 """
 
 import os
 import pathlib
+import re
 import signal
 import socket
 import subprocess
@@ -17,15 +21,29 @@ import sys
 import tempfile
 import time
 import unittest
+import venv
 import zipfile
 
+EXAMPLES = ["block_hits.py", "checkpoint.py", "house.py", "sphere.py"]
+IMAGES = ["hills-seed12345.png", "showcase-classic.png", "showcase-clear.png", "spawn-seed42.png"]
 EXPECTED_FILES = {
     "brixland.exe",
     "SDL3.dll",
     "SDL3-LICENSE.txt",
     "README.md",
     "docs/scripting.md",
-}
+    "docs/protocol.md",
+    "docs/images/showcase.py",
+} | {"docs/images/" + name for name in IMAGES} | {"python/examples/" + name for name in EXAMPLES}
+
+# Runs a script as it is, with brixland.connect() reaching the given port
+# instead of the default one.
+RUN_ON_PORT = (
+    "import functools, runpy, sys, brixland\n"
+    "brixland.connect = functools.partial(brixland.connect, port=int(sys.argv[1]))\n"
+    "sys.argv = sys.argv[2:]\n"
+    "runpy.run_path(sys.argv[0], run_name='__main__')\n"
+)
 
 # Blocks read from both programs: the origin, the changed ones, and a few
 # columns of generated terrain around them.
@@ -86,9 +104,54 @@ class Program:
         return {p: self.ask("world.getBlockWithData(%d,%d,%d)" % p) for p in PROBES}
 
 
+def markdown_links(text):
+    """The targets of the links and pictures of a Markdown text, without anchors."""
+    targets = re.findall(r"\]\(([^)\s]+)\)", text)
+    return [t.split("#")[0] for t in targets if not re.match(r"[a-z]+:", t) and t.split("#")[0]]
+
+
+def guide_block(guide, language, containing):
+    """The first fenced block of the guide in that language holding the text."""
+    for block in re.findall(r"```" + language + r"\n(.*?)```", guide, re.S):
+        if containing in block:
+            return block
+    raise AssertionError(f"no {language} block with {containing!r} in the guide")
+
+
 class WindowsPackageTest(unittest.TestCase):
     zip_path = None
     linux_program = None
+
+    def install_wheel(self, unpacked, guide, work):
+        """A fresh virtual environment with the wheel the guide installs."""
+        install = guide_block(guide, "bat", "py -m pip install")
+        wheel = re.search(r"py -m pip install (\S+\.whl)", install).group(1)
+        wheel_path = unpacked / pathlib.PureWindowsPath(wheel).as_posix()
+        self.assertTrue(wheel_path.is_file(), wheel)
+        environment = work / "env"
+        venv.EnvBuilder(with_pip=True).create(environment)
+        python = environment / "bin" / "python"
+        done = subprocess.run([str(python), "-m", "pip", "install", "--no-index", str(wheel_path)],
+                              capture_output=True, text=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        return python
+
+    def run_python(self, python, *args, cwd):
+        done = subprocess.run([str(python), *map(str, args)], capture_output=True, text=True,
+                              timeout=300, cwd=cwd)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        return done.stdout
+
+    def test_documents_link_only_to_files_in_the_zip(self):
+        with tempfile.TemporaryDirectory(prefix="brixland-package-") as temp:
+            unpacked = pathlib.Path(temp)
+            with zipfile.ZipFile(self.zip_path) as archive:
+                archive.extractall(unpacked)
+            for document in ["README.md", "docs/scripting.md", "docs/protocol.md"]:
+                text = (unpacked / document).read_text(encoding="utf-8")
+                for target in markdown_links(text):
+                    linked = (unpacked / document).parent / target
+                    self.assertTrue(linked.is_file(), f"{document} links to {target}")
 
     def test_unpacked_program_serves_and_saves_a_world_the_linux_build_loads(self):
         with tempfile.TemporaryDirectory(prefix="brixland-package-") as temp:
@@ -96,15 +159,32 @@ class WindowsPackageTest(unittest.TestCase):
             unpacked.mkdir()
             with zipfile.ZipFile(self.zip_path) as archive:
                 names = {n for n in archive.namelist() if not n.endswith("/")}
-                self.assertEqual(names, EXPECTED_FILES)
+                wheel = re.compile(r"python/brixland-[\d.]+-py3-none-any\.whl")
+                wheels = {n for n in names if wheel.fullmatch(n)}
+                self.assertEqual(len(wheels), 1, sorted(names))
+                self.assertEqual(names - wheels, EXPECTED_FILES)
                 archive.extractall(unpacked)
 
             # A world name outside any ANSI code page of Windows.
             world_name = "Welt-мир-世界.brixworld"
-            windows = Program(["wine", "brixland.exe", "--headless", "--seed", "42",
-                               "--port", "0", "--world", world_name], cwd=unpacked)
+            # Room for the scripts beside this test's own connection.
+            windows = Program(["wine", "brixland.exe", "--headless", "--seed", "42", "--port", "0",
+                               "--clients", "2", "--world", world_name], cwd=unpacked)
             origin = windows.ask("world.getBlock(0,0,0)")
             self.assertRegex(origin, r"^\d+$")
+
+            # The guide's first script and an example, with the wheel installed
+            # as the guide says, from folders where only the installed copy
+            # of the library can be found.
+            guide = (unpacked / "docs" / "scripting.md").read_text(encoding="utf-8")
+            python = self.install_wheel(unpacked, guide, pathlib.Path(temp))
+            hello = pathlib.Path(temp) / "scripts" / "hello.py"
+            hello.parent.mkdir()
+            hello.write_text(guide_block(guide, "python", "Hello from Python"), encoding="utf-8")
+            said = self.run_python(python, "-c", RUN_ON_PORT, windows.port, hello, cwd=hello.parent)
+            self.assertEqual(said, "Next to me: 41\n")
+            examples = unpacked / "python" / "examples"
+            self.run_python(python, examples / "house.py", "--port", windows.port, cwd=examples)
             for x, y, z, block in CHANGES:
                 windows.tell("world.setBlock(%d,%d,%d,%d)" % (x, y, z, block))
             seen = windows.blocks()
