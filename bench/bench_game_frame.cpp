@@ -211,6 +211,8 @@ public:
             firstUpdateUs_ = updateUs;
         else
             updateUs_.push_back(updateUs);
+        if (frames_ > 0 && frame_.copiedColumns() == 0)
+            stillUpdateMaxUs_ = std::max(stillUpdateMaxUs_, updateUs);
         drawSeconds_ += std::chrono::duration<double>(drawn - updated).count();
         showSeconds_ += std::chrono::duration<double>(shown - drawn).count();
         presentSeconds_ += std::chrono::duration<double>(presented - shown).count();
@@ -231,6 +233,8 @@ public:
         state.counters["update_p99_us"] = percentile(updateUs_, 0.99);
         state.counters["update_max_us"] = percentile(updateUs_, 1.0);
         state.counters["first_update_us"] = firstUpdateUs_;
+        // The longest update of a frame that copied no column.
+        state.counters["still_update_max_us"] = stillUpdateMaxUs_;
     }
 
 private:
@@ -244,6 +248,7 @@ private:
     double presentSeconds_ = 0.0;
     std::vector<double> updateUs_;
     double firstUpdateUs_ = 0.0;
+    double stillUpdateMaxUs_ = 0.0;
     int frames_ = 0;
 };
 
