@@ -9,8 +9,8 @@
 // held to 120 frames a second and reports how steady that rate is.
 //
 // The API benchmark answers world.getBlock over loopback from a second
-// thread, once while the window draws frames as fast as it can and once
-// while nothing is drawn (as headless), in the same run.
+// thread while nothing is drawn (as headless), while the window draws frames
+// as fast as it can and while it draws 60 a second, in the same run.
 //
 // Needs an X display. Without DISPLAY it starts its own Xvfb (which must be
 // installed, as scripts/setup does), so the README's benchmark loop runs it.
@@ -168,6 +168,8 @@ double processCpuSeconds() {
 #endif
 }
 
+double percentile(std::vector<double> values, double fraction);
+
 // One flight: the player starts eight blocks above the spawn column and
 // flies forward while turning slowly, looking a little down.
 class Flight {
@@ -202,6 +204,15 @@ public:
         SDL_RenderPresent(stage_.renderer);
         const auto presented = Clock::now();
         updateSeconds_ += std::chrono::duration<double>(updated - start).count();
+        const double updateUs = std::chrono::duration<double, std::micro>(updated - start).count();
+        // The first frame copies every column in view; the rest only what
+        // changed or came into view.
+        if (frames_ == 0)
+            firstUpdateUs_ = updateUs;
+        else
+            updateUs_.push_back(updateUs);
+        if (frames_ > 0 && frame_.copiedColumns() == 0)
+            stillUpdateMaxUs_ = std::max(stillUpdateMaxUs_, updateUs);
         drawSeconds_ += std::chrono::duration<double>(drawn - updated).count();
         showSeconds_ += std::chrono::duration<double>(shown - drawn).count();
         presentSeconds_ += std::chrono::duration<double>(presented - shown).count();
@@ -217,6 +228,13 @@ public:
         state.counters["draw_ms"] = drawSeconds_ * perFrame;
         state.counters["show_ms"] = showSeconds_ * perFrame;
         state.counters["present_ms"] = presentSeconds_ * perFrame;
+        // The update is what holds the state's lock: its tail is how long a
+        // script's request can wait for a frame.
+        state.counters["update_p99_us"] = percentile(updateUs_, 0.99);
+        state.counters["update_max_us"] = percentile(updateUs_, 1.0);
+        state.counters["first_update_us"] = firstUpdateUs_;
+        // The longest update of a frame that copied no column.
+        state.counters["still_update_max_us"] = stillUpdateMaxUs_;
     }
 
 private:
@@ -228,6 +246,9 @@ private:
     double drawSeconds_ = 0.0;
     double showSeconds_ = 0.0;
     double presentSeconds_ = 0.0;
+    std::vector<double> updateUs_;
+    double firstUpdateUs_ = 0.0;
+    double stillUpdateMaxUs_ = 0.0;
     int frames_ = 0;
 };
 
@@ -370,7 +391,9 @@ void BM_ApiRoundTrip(benchmark::State& state) {
         state.SkipWithError(s.failure.c_str());
         return;
     }
-    const bool drawing = state.range(0) != 0;
+    // 0: nothing drawn (as headless); 1: frames as fast as they come; 2:
+    // frames held to 60 a second, as with --max-fps 60.
+    const std::int64_t window = state.range(0);
     api::ApiServer server(0);
     if (!server.start(api::makeCommandHandler(s.shared))) {
         state.SkipWithError("the API server did not start");
@@ -382,13 +405,19 @@ void BM_ApiRoundTrip(benchmark::State& state) {
         return;
     }
     Flight flight(s, 1);
+    client::FramePacer pacer(window == 2 ? 60.0 : 0.0);
     client.start();
     int index = 0;
     for (auto _ : state) {
-        if (drawing)
-            flight.frame(index++);
-        else
+        if (window == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(8));
+            continue;
+        }
+        const std::uint64_t start = SDL_GetTicksNS();
+        flight.frame(index++);
+        const std::uint64_t deadline = pacer.nextStart(start);
+        const std::uint64_t now = SDL_GetTicksNS();
+        if (now < deadline) SDL_DelayNS(deadline - now);
     }
     client.stop();
     server.stop();
@@ -396,10 +425,11 @@ void BM_ApiRoundTrip(benchmark::State& state) {
     state.counters["median_us"] = percentile(client.microseconds(), 0.5);
     state.counters["p90_us"] = percentile(client.microseconds(), 0.9);
     state.counters["p99_us"] = percentile(client.microseconds(), 0.99);
+    if (window != 0) flight.report(state);
 }
 BENCHMARK(BM_ApiRoundTrip)
     ->ArgName("window")
-    ->DenseRange(0, 1)
+    ->DenseRange(0, 2)
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -77,6 +77,8 @@ public:
     const GameView& view() const { return view_; }
     const render::Framebuffer& image() const { return target_.image(); }
     std::int32_t chunkRadius() const { return chunkRadius_; }
+    // Chunk columns the last update copied from the world (for benchmarks).
+    std::size_t copiedColumns() const { return meshes_.lastCopied(); }
 
 private:
     std::int32_t chunkRadius_;

@@ -36,18 +36,32 @@ void ChunkMeshCache::snapshot(const world::World& world, const VersionOf& versio
 
     columns_ = columnsInRange(world, camera, chunkRadius);
     columnVersions_.clear();
-    const auto copyColumn = [&](ChunkPos pos) {
+    ++serial_;
+    lastCopied_ = 0;
+    // Most columns are reached up to five times (as themselves and as a
+    // neighbour); each is asked for its version once per snapshot, and only
+    // a changed one is copied, over the old copy in a single pass.
+    // Returns the column's version (0 where the world has no chunk).
+    const auto copyColumn = [&](ChunkPos pos) -> std::uint64_t {
         const world::Chunk* source = world.findChunk(pos);
-        if (source == nullptr) return;
+        if (source == nullptr) return 0;
+        CopiedChunk& copied = copied_[pos];
+        if (copied.checkedIn == serial_) return copied.version;
+        copied.checkedIn = serial_;
         const std::uint64_t version = versionOf(pos);
-        const auto found = copied_.find(pos);
-        if (found != copied_.end() && found->second.version == version) return;
-        copy_.buildChunk(pos, [&](world::Chunk& chunk) { chunk = *source; });
-        copied_[pos].version = version;
+        if (copied.present && copied.version == version) return version;
+        if (world::Chunk* existing = copy_.findChunk(pos)) {
+            *existing = *source;
+        } else {
+            copy_.buildChunk(pos, [&](world::Chunk& chunk) { chunk = *source; });
+        }
+        copied.version = version;
+        copied.present = true;
+        ++lastCopied_;
+        return version;
     };
     for (const ChunkPos& pos : columns_) {
-        columnVersions_.push_back(versionOf(pos));
-        copyColumn(pos);
+        columnVersions_.push_back(copyColumn(pos));
         // A column's border faces depend on the blocks beside it.
         if (pos.x < world::Chunk::kMaxCoord) copyColumn({pos.x + 1, pos.z});
         if (pos.x > world::Chunk::kMinCoord) copyColumn({pos.x - 1, pos.z});

@@ -43,10 +43,16 @@ public:
     const std::vector<ChunkPos>& columns() const { return columns_; }
     // Columns meshed by the last call of meshes (for tests and benchmarks).
     std::size_t lastRebuilt() const { return lastRebuilt_; }
+    // Columns copied from the world by the last call of snapshot: the part of
+    // its time that grows with what changed.
+    std::size_t lastCopied() const { return lastCopied_; }
 
 private:
     struct CopiedChunk {
         std::uint64_t version = 0;
+        // The snapshot that last compared this column's version.
+        std::uint64_t checkedIn = 0;
+        bool present = false;
     };
     struct CachedMesh {
         std::uint64_t version = 0;
@@ -70,6 +76,8 @@ private:
     std::vector<CachedMesh*> staleEntries_;
     std::vector<const ChunkMesh*> ordered_;
     std::size_t lastRebuilt_ = 0;
+    std::uint64_t serial_ = 0;
+    std::size_t lastCopied_ = 0;
 };
 
 }  // namespace brix::render

@@ -89,6 +89,47 @@ TEST_F(ChunkMeshCacheTest, OnlyColumnsWhoseBlocksOrLightChangedAreMeshedAgain) {
     }
 }
 
+// The snapshot runs under the state's lock: it copies only the columns whose
+// version changed (or that came into reach), so an unchanged world costs no
+// copy at all.
+TEST_F(ChunkMeshCacheTest, SnapshotsCopyOnlyChangedColumnsAndThoseComingIntoReach) {
+    struct Step {
+        const char* what;
+        void (*edit)(game::GameState&);
+        double cameraShiftX;
+        std::size_t copied;
+    };
+    const Step steps[] = {
+        {"nothing changed", [](game::GameState&) {}, 0.0, 0},
+        {"nothing changed again", [](game::GameState&) {}, 0.0, 0},
+        {"the camera moved inside its column", [](game::GameState&) {}, 3.0, 0},
+        {"the same block written again", [](game::GameState& s) { s.setBlock(40, 2, 40, 1, 0); },
+         0.0, 0},
+        {"a block inside a column", [](game::GameState& s) { s.setBlock(40, 2, 40, 4, 0); }, 0.0,
+         1},
+        {"on the border of two columns", [](game::GameState& s) { s.setBlock(47, 3, 40, 4, 0); },
+         0.0, 2},
+        // Columns x 4, z 0..2 were copied as neighbours already; new are x 5,
+        // z 0..2 and x 4, z 3 (beside the corner column now in range).
+        {"the camera moved one column on", [](game::GameState&) {}, 16.0, 4},
+        {"the camera moved back", [](game::GameState&) {}, -16.0, 0},
+        {"a block beyond the neighbours of the columns in range",
+         [](game::GameState& s) { s.setBlock(88, 2, 88, 4, 0); }, 0.0, 0},
+    };
+    Camera eye = camera;
+    cachedFrame(eye, 1);
+    // 3 x 3 columns in range and their 9 neighbours that hold chunks.
+    EXPECT_EQ(cache.lastCopied(), 18u);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.edit(state);
+        eye.x += step.cameraShiftX;
+        const Framebuffer cached = cachedFrame(eye, 1);
+        EXPECT_EQ(cache.lastCopied(), step.copied);
+        ASSERT_EQ(cached.pixels, freshFrame(eye, 1).pixels);
+    }
+}
+
 TEST_F(ChunkMeshCacheTest, CachedFramesMatchFreshFramesThroughEditsAndMoves) {
     struct Edit {
         BlockPos from, to;
