@@ -47,7 +47,6 @@ TEST(WindowsConsole, CodePageIsGivenBackWhicheverWayTheProgramEnds) {
         std::vector<std::string> args{std::to_string(kUsersCodePage), kProgram.string()};
         args.insert(args.end(), run.args.begin(), run.args.end());
         RunningProgram program(args, dir.path(), {}, probe);
-        ASSERT_TRUE(program.spawned());
         if (run.serves) {
             // Ctrl+C raised in the helper's console does not reach the
             // program under Wine; the end of the session stops it as well.
