@@ -389,6 +389,33 @@ void serve(ApiServer::State& state) {
     EventLoop(state).run();
 }
 
+struct Listener {
+    net::SocketHandle socket;
+    IpAddress address;
+};
+
+// A socket to listen on `address` with. An IPv6 socket takes IPv4
+// connections too, so that :: serves both families on one port; where the
+// system has no IPv6, or cannot mix the two, :: becomes 0.0.0.0.
+Listener openListener(const IpAddress& address) {
+    if (address.family == IpAddress::Family::V4) {
+        return {net::openTcpSocket(IpAddress::Family::V4), address};
+    }
+    const net::SocketHandle socket = net::openTcpSocket(IpAddress::Family::V6);
+    const bool everyInterface = address == kAnyIpv6;
+    if (socket == net::kInvalidSocket) {
+        if (everyInterface && net::lastErrorIsUnsupportedFamily()) {
+            return {net::openTcpSocket(IpAddress::Family::V4), kAnyIpv4};
+        }
+        return {socket, address};
+    }
+    if (!net::setDualStack(socket) && everyInterface) {
+        net::closeSocket(socket);
+        return {net::openTcpSocket(IpAddress::Family::V4), kAnyIpv4};
+    }
+    return {socket, address};
+}
+
 void releaseSocketLibrary(ApiServer::State& state) {
     if (state.socketLibraryStarted) {
         net::stopSocketLibrary();
@@ -427,7 +454,7 @@ bool ApiServer::start(CommandHandler handler) {
     }
     s.socketLibraryStarted = true;
 
-    const net::SocketHandle socket = net::openTcpSocket();
+    const auto [socket, address] = openListener(s.options.bindAddress);
     if (socket == net::kInvalidSocket) {
         s.failureReason = "socket: " + net::lastErrorText();
         releaseSocketLibrary(s);
@@ -443,7 +470,7 @@ bool ApiServer::start(CommandHandler handler) {
         return false;
     };
     net::setReuseAddress(socket);
-    if (!net::bindTo(socket, s.options.bindAddress, s.requestedPort)) {
+    if (!net::bindTo(socket, address, s.requestedPort)) {
         return fail("bind", net::lastErrorText());
     }
     if (!net::listenOn(socket, kListenBacklog)) return fail("listen", net::lastErrorText());
