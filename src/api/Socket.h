@@ -102,7 +102,8 @@ struct PollEntry {
 
 // Waits until at least one entry is ready or the timeout has passed; a
 // negative timeout waits without end. Entries with no wants are still
-// reported when broken. False when waiting itself failed (results cleared).
+// reported when broken; entries whose socket is kInvalidSocket are left out. False when waiting
+// itself failed (results cleared).
 bool waitForSockets(std::span<PollEntry> entries, std::chrono::milliseconds timeout);
 
 // Two connected, non-blocking sockets. A byte sent into `writer` makes
@@ -115,6 +116,9 @@ std::optional<WakePair> openWakePair();
 
 // Ends both directions; wakes a thread blocked in accept or receive on it.
 void shutdownSocket(SocketHandle socket);
+// Ends the sending direction only: the peer sees the end of its input and
+// may still send.
+bool shutdownSending(SocketHandle socket);
 void closeSocket(SocketHandle socket);
 
 // A blocking connection to address:port, or kInvalidSocket. For clients

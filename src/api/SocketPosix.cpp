@@ -195,6 +195,10 @@ void shutdownSocket(SocketHandle socket) {
     ::shutdown(socket, SHUT_RDWR);
 }
 
+bool shutdownSending(SocketHandle socket) {
+    return ::shutdown(socket, SHUT_WR) == 0;
+}
+
 void closeSocket(SocketHandle socket) {
     ::close(socket);
 }

@@ -241,30 +241,36 @@ bool waitForSockets(std::span<PollEntry> entries, std::chrono::milliseconds time
     const auto count = timeout.count();
     const INT waitMs = count < 0 ? -1 : static_cast<INT>(std::min<decltype(count)>(count, 1 << 30));
     for (PollEntry& entry : entries) entry.readable = entry.writable = entry.broken = false;
-    if (entries.empty()) {
+    // The server waits once per round of work; keeping the arrays between
+    // calls spares an allocation each time.
+    thread_local std::vector<WSAPOLLFD> fds;
+    thread_local std::vector<std::size_t> polled;
+    fds.clear();
+    polled.clear();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const PollEntry& entry = entries[i];
+        if (entry.socket == kInvalidSocket) continue;
+        WSAPOLLFD fd{};
+        fd.fd = native(entry.socket);
+        // WSAPoll accepts only the normal-data flags as requests.
+        fd.events = static_cast<SHORT>((entry.wantRead ? POLLRDNORM : 0) |
+                                       (entry.wantWrite ? POLLWRNORM : 0));
+        fds.push_back(fd);
+        polled.push_back(i);
+    }
+    if (fds.empty()) {
         // WSAPoll refuses an empty set; waiting on nothing is a sleep.
         ::Sleep(waitMs < 0 ? INFINITE : static_cast<DWORD>(waitMs));
         return true;
     }
-    // The server waits once per round of work; keeping the array between
-    // calls spares an allocation each time.
-    thread_local std::vector<WSAPOLLFD> fds;
-    fds.resize(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const PollEntry& entry = entries[i];
-        fds[i].fd = native(entry.socket);
-        // WSAPoll accepts only the normal-data flags as requests.
-        fds[i].events = static_cast<SHORT>((entry.wantRead ? POLLRDNORM : 0) |
-                                           (entry.wantWrite ? POLLWRNORM : 0));
-        fds[i].revents = 0;
-    }
     const int ready = ::WSAPoll(fds.data(), static_cast<ULONG>(fds.size()), waitMs);
     if (ready == SOCKET_ERROR) return false;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const SHORT revents = fds[i].revents;
-        entries[i].readable = (revents & (POLLRDNORM | POLLRDBAND)) != 0;
-        entries[i].writable = (revents & POLLWRNORM) != 0;
-        entries[i].broken = (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+    for (std::size_t k = 0; k < fds.size(); ++k) {
+        const SHORT revents = fds[k].revents;
+        PollEntry& entry = entries[polled[k]];
+        entry.readable = (revents & (POLLRDNORM | POLLRDBAND)) != 0;
+        entry.writable = (revents & POLLWRNORM) != 0;
+        entry.broken = (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
     }
     return true;
 }
@@ -311,6 +317,10 @@ std::optional<WakePair> openWakePair() {
 
 void shutdownSocket(SocketHandle socket) {
     ::shutdown(native(socket), SD_BOTH);
+}
+
+bool shutdownSending(SocketHandle socket) {
+    return ::shutdown(native(socket), SD_SEND) == 0;
 }
 
 void closeSocket(SocketHandle socket) {
