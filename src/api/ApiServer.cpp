@@ -55,6 +55,8 @@ constexpr std::size_t kGatheredReplyBytes = 32 * 1024;
 // A reply buffer that grew large for a burst is given back once drained.
 constexpr std::size_t kKeptOutputCapacity = 64 * 1024;
 constexpr std::chrono::milliseconds kOutOfResourcesPause{10};
+// How often a connection whose hang-up was reported is looked at again.
+constexpr std::chrono::milliseconds kHungUpRecheck{10};
 
 }  // namespace
 
@@ -102,6 +104,11 @@ struct Connection {
     bool inputEnded = false;
     // The peer is gone or the connection failed: close at once.
     bool broken = false;
+    // A hang-up was reported: the peer finished sending, or more. Windows
+    // reports a half-closed peer's hang-up again at every wait, which would
+    // end each wait at once; the connection is not waited on any more but
+    // looked at again every few milliseconds, until its replies are gone.
+    bool hungUp = false;
     // Requests came in while it had none waiting: its next visit comes
     // before those of connections that have been busy all along.
     bool arrived = false;
@@ -156,9 +163,17 @@ private:
         entries_.push_back({state_.wake->reader, true, false});
         if (listening_) entries_.push_back({state_.listenSocket, true, false});
         firstConnectionEntry_ = entries_.size();
+        bool recheck = false;
         for (const auto& connection : connections_) {
-            entries_.push_back(
-                {connection->socket, connection->wantsInput(), connection->wantsFlush()});
+            const bool input = connection->wantsInput();
+            const bool output = connection->wantsFlush();
+            if (connection->hungUp) {
+                // Left out of the wait: its results stay clear.
+                entries_.push_back({net::kInvalidSocket, false, false});
+                recheck = recheck || input || output;
+            } else {
+                entries_.push_back({connection->socket, input, output});
+            }
         }
 
         std::chrono::milliseconds timeout{-1};
@@ -166,6 +181,9 @@ private:
             timeout = std::chrono::milliseconds(0);
         } else if (room && !listening_) {
             timeout = std::chrono::ceil<std::chrono::milliseconds>(acceptPausedUntil_ - now);
+        }
+        if (recheck && (timeout.count() < 0 || timeout > kHungUpRecheck)) {
+            timeout = kHungUpRecheck;
         }
         if (!net::waitForSockets(entries_, timeout)) {
             // Waiting itself failed (out of kernel memory): results are
@@ -184,8 +202,15 @@ private:
     }
 
     void handleEvents(Connection& connection, const net::PollEntry& entry) {
+        if (connection.hungUp) {
+            // Not waited on: a receive or send finds out whether it can go on.
+            if (connection.wantsInput()) receive(connection);
+            if (connection.wantsFlush()) flush(connection);
+            return;
+        }
         // A hang-up or error is reported whatever was asked; the receive or
         // send that follows finds out what it means for this connection.
+        if (entry.broken) connection.hungUp = true;
         if ((entry.readable || entry.broken) && connection.wantsInput()) receive(connection);
         if ((entry.writable || entry.broken) && connection.wantsFlush()) flush(connection);
     }
@@ -389,6 +414,33 @@ void serve(ApiServer::State& state) {
     EventLoop(state).run();
 }
 
+struct Listener {
+    net::SocketHandle socket;
+    IpAddress address;
+};
+
+// A socket to listen on `address` with. An IPv6 socket takes IPv4
+// connections too, so that :: serves both families on one port; where the
+// system has no IPv6, or cannot mix the two, :: becomes 0.0.0.0.
+Listener openListener(const IpAddress& address) {
+    if (address.family == IpAddress::Family::V4) {
+        return {net::openTcpSocket(IpAddress::Family::V4), address};
+    }
+    const net::SocketHandle socket = net::openTcpSocket(IpAddress::Family::V6);
+    const bool everyInterface = address == kAnyIpv6;
+    if (socket == net::kInvalidSocket) {
+        if (everyInterface && net::lastErrorIsUnsupportedFamily()) {
+            return {net::openTcpSocket(IpAddress::Family::V4), kAnyIpv4};
+        }
+        return {socket, address};
+    }
+    if (!net::setDualStack(socket) && everyInterface) {
+        net::closeSocket(socket);
+        return {net::openTcpSocket(IpAddress::Family::V4), kAnyIpv4};
+    }
+    return {socket, address};
+}
+
 void releaseSocketLibrary(ApiServer::State& state) {
     if (state.socketLibraryStarted) {
         net::stopSocketLibrary();
@@ -427,7 +479,7 @@ bool ApiServer::start(CommandHandler handler) {
     }
     s.socketLibraryStarted = true;
 
-    const net::SocketHandle socket = net::openTcpSocket();
+    const auto [socket, address] = openListener(s.options.bindAddress);
     if (socket == net::kInvalidSocket) {
         s.failureReason = "socket: " + net::lastErrorText();
         releaseSocketLibrary(s);
@@ -443,7 +495,7 @@ bool ApiServer::start(CommandHandler handler) {
         return false;
     };
     net::setReuseAddress(socket);
-    if (!net::bindTo(socket, s.options.bindAddress, s.requestedPort)) {
+    if (!net::bindTo(socket, address, s.requestedPort)) {
         return fail("bind", net::lastErrorText());
     }
     if (!net::listenOn(socket, kListenBacklog)) return fail("listen", net::lastErrorText());

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "api/CommandDispatcher.h"
-#include "api/Ipv4Address.h"
+#include "api/IpAddress.h"
 
 namespace brix::api {
 
@@ -14,12 +14,14 @@ struct ServerOptions {
     // Connections served side by side. With 1, a second script waits until
     // the first disconnects, and none of its bytes are read until then.
     std::size_t maxClients = 1;
-    Ipv4Address bindAddress = kAllInterfaces;
+    // By default every interface, IPv6 and IPv4 alike: "localhost" finds
+    // the server at once whichever of ::1 and 127.0.0.1 a client tries first.
+    IpAddress bindAddress = kAnyIpv6;
 };
 
 inline constexpr std::size_t kMaxClientsLimit = 64;
 
-// Serves the BRIX API on one IPv4 TCP port. One background thread runs an
+// Serves the BRIX API on one TCP port. One background thread runs an
 // event loop over non-blocking sockets: it accepts up to maxClients
 // connections, takes request lines from each in turn, runs the handler for
 // each and sends the replies back in request order.

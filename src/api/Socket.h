@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/Ipv4Address.h"
+#include "api/IpAddress.h"
 
 // The few socket operations the API server needs, behind our own names so
 // that the server does not depend on one platform's socket library.
@@ -34,12 +34,17 @@ void stopSocketLibrary();
 // socket call, which may replace it.
 std::string lastErrorText();
 
-// An IPv4 TCP socket, or kInvalidSocket.
-SocketHandle openTcpSocket();
+// A TCP socket for addresses of that family, or kInvalidSocket.
+SocketHandle openTcpSocket(IpAddress::Family family = IpAddress::Family::V4);
+// The last failure was the system lacking the address family (no IPv6).
+bool lastErrorIsUnsupportedFamily();
+// An IPv6 socket that also takes IPv4 connections (IPv4-mapped addresses).
+bool setDualStack(SocketHandle socket);
 bool setReuseAddress(SocketHandle socket);
-bool bindTo(SocketHandle socket, const Ipv4Address& address, std::uint16_t port);
+bool bindTo(SocketHandle socket, const IpAddress& address, std::uint16_t port);
+// Binds an IPv4 socket to 0.0.0.0.
 inline bool bindAllInterfaces(SocketHandle socket, std::uint16_t port) {
-    return bindTo(socket, kAllInterfaces, port);
+    return bindTo(socket, kAnyIpv4, port);
 }
 bool listenOn(SocketHandle socket, int backlog);
 // The local port the socket is bound to, in host byte order.
@@ -97,7 +102,8 @@ struct PollEntry {
 
 // Waits until at least one entry is ready or the timeout has passed; a
 // negative timeout waits without end. Entries with no wants are still
-// reported when broken. False when waiting itself failed (results cleared).
+// reported when broken; entries whose socket is kInvalidSocket are left out. False when waiting
+// itself failed (results cleared).
 bool waitForSockets(std::span<PollEntry> entries, std::chrono::milliseconds timeout);
 
 // Two connected, non-blocking sockets. A byte sent into `writer` makes
@@ -110,11 +116,14 @@ std::optional<WakePair> openWakePair();
 
 // Ends both directions; wakes a thread blocked in accept or receive on it.
 void shutdownSocket(SocketHandle socket);
+// Ends the sending direction only: the peer sees the end of its input and
+// may still send.
+bool shutdownSending(SocketHandle socket);
 void closeSocket(SocketHandle socket);
 
 // A blocking connection to address:port, or kInvalidSocket. For clients
 // such as tests and benchmarks.
-SocketHandle connectTo(const Ipv4Address& address, std::uint16_t port);
+SocketHandle connectTo(const IpAddress& address, std::uint16_t port);
 inline SocketHandle connectLoopback(std::uint16_t port) {
     return connectTo(kLoopback, port);
 }

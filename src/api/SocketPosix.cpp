@@ -26,9 +26,41 @@ std::string lastErrorText() {
     return std::strerror(errno);
 }
 
-SocketHandle openTcpSocket() {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+namespace {
+
+// The socket address for address:port and its length.
+socklen_t socketAddress(const IpAddress& address, std::uint16_t port, sockaddr_storage& out) {
+    out = {};
+    if (address.family == IpAddress::Family::V6) {
+        auto& v6 = reinterpret_cast<sockaddr_in6&>(out);
+        v6.sin6_family = AF_INET6;
+        std::memcpy(v6.sin6_addr.s6_addr, address.bytes.data(), sizeof v6.sin6_addr.s6_addr);
+        v6.sin6_port = htons(port);
+        return sizeof v6;
+    }
+    auto& v4 = reinterpret_cast<sockaddr_in&>(out);
+    v4.sin_family = AF_INET;
+    // The bytes are already in network order, most significant first.
+    std::memcpy(&v4.sin_addr.s_addr, address.bytes.data(), sizeof v4.sin_addr.s_addr);
+    v4.sin_port = htons(port);
+    return sizeof v4;
+}
+
+}  // namespace
+
+SocketHandle openTcpSocket(IpAddress::Family family) {
+    const int domain = family == IpAddress::Family::V6 ? AF_INET6 : AF_INET;
+    const int s = ::socket(domain, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     return s < 0 ? kInvalidSocket : s;
+}
+
+bool lastErrorIsUnsupportedFamily() {
+    return errno == EAFNOSUPPORT || errno == EPFNOSUPPORT || errno == EPROTONOSUPPORT;
+}
+
+bool setDualStack(SocketHandle socket) {
+    const int off = 0;
+    return ::setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off) == 0;
 }
 
 bool setReuseAddress(SocketHandle socket) {
@@ -36,13 +68,10 @@ bool setReuseAddress(SocketHandle socket) {
     return ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0;
 }
 
-bool bindTo(SocketHandle socket, const Ipv4Address& address, std::uint16_t port) {
-    sockaddr_in bound{};
-    bound.sin_family = AF_INET;
-    // The octets are already in network order, most significant first.
-    std::memcpy(&bound.sin_addr.s_addr, address.octets.data(), address.octets.size());
-    bound.sin_port = htons(port);
-    return ::bind(socket, reinterpret_cast<const sockaddr*>(&bound), sizeof bound) == 0;
+bool bindTo(SocketHandle socket, const IpAddress& address, std::uint16_t port) {
+    sockaddr_storage bound;
+    const socklen_t length = socketAddress(address, port, bound);
+    return ::bind(socket, reinterpret_cast<const sockaddr*>(&bound), length) == 0;
 }
 
 bool listenOn(SocketHandle socket, int backlog) {
@@ -50,12 +79,15 @@ bool listenOn(SocketHandle socket, int backlog) {
 }
 
 std::optional<std::uint16_t> boundPort(SocketHandle socket) {
-    sockaddr_in address{};
+    sockaddr_storage address{};
     socklen_t length = sizeof address;
     if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         return std::nullopt;
     }
-    return ntohs(address.sin_port);
+    if (address.ss_family == AF_INET6) {
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    }
+    return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
 }
 
 bool setNonBlocking(SocketHandle socket, bool nonBlocking) {
@@ -163,18 +195,20 @@ void shutdownSocket(SocketHandle socket) {
     ::shutdown(socket, SHUT_RDWR);
 }
 
+bool shutdownSending(SocketHandle socket) {
+    return ::shutdown(socket, SHUT_WR) == 0;
+}
+
 void closeSocket(SocketHandle socket) {
     ::close(socket);
 }
 
-SocketHandle connectTo(const Ipv4Address& address, std::uint16_t port) {
-    const SocketHandle s = openTcpSocket();
+SocketHandle connectTo(const IpAddress& address, std::uint16_t port) {
+    const SocketHandle s = openTcpSocket(address.family);
     if (s == kInvalidSocket) return kInvalidSocket;
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    std::memcpy(&peer.sin_addr.s_addr, address.octets.data(), address.octets.size());
-    peer.sin_port = htons(port);
-    if (::connect(s, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+    sockaddr_storage peer;
+    const socklen_t length = socketAddress(address, port, peer);
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&peer), length) != 0) {
         ::close(s);
         return kInvalidSocket;
     }

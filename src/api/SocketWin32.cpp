@@ -28,13 +28,22 @@ int clampToInt(std::size_t size) {
     return static_cast<int>(std::min<std::size_t>(size, INT_MAX));
 }
 
-sockaddr_in ipv4(const Ipv4Address& address, std::uint16_t port) {
-    sockaddr_in result{};
-    result.sin_family = AF_INET;
-    // The octets are already in network order, most significant first.
-    std::memcpy(&result.sin_addr.s_addr, address.octets.data(), address.octets.size());
-    result.sin_port = ::htons(port);
-    return result;
+// The socket address for address:port and its length.
+int socketAddress(const IpAddress& address, std::uint16_t port, sockaddr_storage& out) {
+    out = {};
+    if (address.family == IpAddress::Family::V6) {
+        auto& v6 = reinterpret_cast<sockaddr_in6&>(out);
+        v6.sin6_family = AF_INET6;
+        std::memcpy(v6.sin6_addr.s6_addr, address.bytes.data(), sizeof v6.sin6_addr.s6_addr);
+        v6.sin6_port = ::htons(port);
+        return sizeof v6;
+    }
+    auto& v4 = reinterpret_cast<sockaddr_in&>(out);
+    v4.sin_family = AF_INET;
+    // The bytes are already in network order, most significant first.
+    std::memcpy(&v4.sin_addr.s_addr, address.bytes.data(), sizeof v4.sin_addr.s_addr);
+    v4.sin_port = ::htons(port);
+    return sizeof v4;
 }
 
 // A child process must not keep the server's port open after the server
@@ -91,6 +100,8 @@ const char* commonErrorText(int code) {
             return "No buffer space available";
         case WSAENETDOWN:
             return "Network is down";
+        case WSAEAFNOSUPPORT:
+            return "Address family not supported by protocol";
         case WSASYSNOTREADY:
         case WSANOTINITIALISED:
             return "Windows Sockets is not available";
@@ -107,13 +118,26 @@ std::string lastErrorText() {
     return win32::systemErrorText(static_cast<unsigned long>(code));
 }
 
-SocketHandle openTcpSocket() {
+SocketHandle openTcpSocket(IpAddress::Family family) {
     if (!socketsStarted()) return kInvalidSocket;
-    const SOCKET s = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+    const int domain = family == IpAddress::Family::V6 ? AF_INET6 : AF_INET;
+    const SOCKET s = ::WSASocketW(domain, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
                                   WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     if (s == INVALID_SOCKET) return kInvalidSocket;
     keepFromChildren(s);
     return static_cast<SocketHandle>(s);
+}
+
+bool lastErrorIsUnsupportedFamily() {
+    const int code = ::WSAGetLastError();
+    return code == WSAEAFNOSUPPORT || code == WSAEPFNOSUPPORT || code == WSAEPROTONOSUPPORT;
+}
+
+bool setDualStack(SocketHandle socket) {
+    // IPv6 sockets take IPv6 only here unless told otherwise.
+    const DWORD off = 0;
+    return ::setsockopt(native(socket), IPPROTO_IPV6, IPV6_V6ONLY,
+                        reinterpret_cast<const char*>(&off), sizeof off) == 0;
 }
 
 bool setReuseAddress(SocketHandle socket) {
@@ -126,9 +150,10 @@ bool setReuseAddress(SocketHandle socket) {
                         reinterpret_cast<const char*>(&on), sizeof on) == 0;
 }
 
-bool bindTo(SocketHandle socket, const Ipv4Address& address, std::uint16_t port) {
-    const sockaddr_in bound = ipv4(address, port);
-    return ::bind(native(socket), reinterpret_cast<const sockaddr*>(&bound), sizeof bound) == 0;
+bool bindTo(SocketHandle socket, const IpAddress& address, std::uint16_t port) {
+    sockaddr_storage bound;
+    const int length = socketAddress(address, port, bound);
+    return ::bind(native(socket), reinterpret_cast<const sockaddr*>(&bound), length) == 0;
 }
 
 bool listenOn(SocketHandle socket, int backlog) {
@@ -136,12 +161,15 @@ bool listenOn(SocketHandle socket, int backlog) {
 }
 
 std::optional<std::uint16_t> boundPort(SocketHandle socket) {
-    sockaddr_in address{};
+    sockaddr_storage address{};
     int length = sizeof address;
     if (::getsockname(native(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         return std::nullopt;
     }
-    return ::ntohs(address.sin_port);
+    if (address.ss_family == AF_INET6) {
+        return ::ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    }
+    return ::ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
 }
 
 bool setNonBlocking(SocketHandle socket, bool nonBlocking) {
@@ -213,30 +241,36 @@ bool waitForSockets(std::span<PollEntry> entries, std::chrono::milliseconds time
     const auto count = timeout.count();
     const INT waitMs = count < 0 ? -1 : static_cast<INT>(std::min<decltype(count)>(count, 1 << 30));
     for (PollEntry& entry : entries) entry.readable = entry.writable = entry.broken = false;
-    if (entries.empty()) {
+    // The server waits once per round of work; keeping the arrays between
+    // calls spares an allocation each time.
+    thread_local std::vector<WSAPOLLFD> fds;
+    thread_local std::vector<std::size_t> polled;
+    fds.clear();
+    polled.clear();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const PollEntry& entry = entries[i];
+        if (entry.socket == kInvalidSocket) continue;
+        WSAPOLLFD fd{};
+        fd.fd = native(entry.socket);
+        // WSAPoll accepts only the normal-data flags as requests.
+        fd.events = static_cast<SHORT>((entry.wantRead ? POLLRDNORM : 0) |
+                                       (entry.wantWrite ? POLLWRNORM : 0));
+        fds.push_back(fd);
+        polled.push_back(i);
+    }
+    if (fds.empty()) {
         // WSAPoll refuses an empty set; waiting on nothing is a sleep.
         ::Sleep(waitMs < 0 ? INFINITE : static_cast<DWORD>(waitMs));
         return true;
     }
-    // The server waits once per round of work; keeping the array between
-    // calls spares an allocation each time.
-    thread_local std::vector<WSAPOLLFD> fds;
-    fds.resize(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const PollEntry& entry = entries[i];
-        fds[i].fd = native(entry.socket);
-        // WSAPoll accepts only the normal-data flags as requests.
-        fds[i].events = static_cast<SHORT>((entry.wantRead ? POLLRDNORM : 0) |
-                                           (entry.wantWrite ? POLLWRNORM : 0));
-        fds[i].revents = 0;
-    }
     const int ready = ::WSAPoll(fds.data(), static_cast<ULONG>(fds.size()), waitMs);
     if (ready == SOCKET_ERROR) return false;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const SHORT revents = fds[i].revents;
-        entries[i].readable = (revents & (POLLRDNORM | POLLRDBAND)) != 0;
-        entries[i].writable = (revents & POLLWRNORM) != 0;
-        entries[i].broken = (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+    for (std::size_t k = 0; k < fds.size(); ++k) {
+        const SHORT revents = fds[k].revents;
+        PollEntry& entry = entries[polled[k]];
+        entry.readable = (revents & (POLLRDNORM | POLLRDBAND)) != 0;
+        entry.writable = (revents & POLLWRNORM) != 0;
+        entry.broken = (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
     }
     return true;
 }
@@ -285,15 +319,20 @@ void shutdownSocket(SocketHandle socket) {
     ::shutdown(native(socket), SD_BOTH);
 }
 
+bool shutdownSending(SocketHandle socket) {
+    return ::shutdown(native(socket), SD_SEND) == 0;
+}
+
 void closeSocket(SocketHandle socket) {
     ::closesocket(native(socket));
 }
 
-SocketHandle connectTo(const Ipv4Address& address, std::uint16_t port) {
-    const SocketHandle s = openTcpSocket();
+SocketHandle connectTo(const IpAddress& address, std::uint16_t port) {
+    const SocketHandle s = openTcpSocket(address.family);
     if (s == kInvalidSocket) return kInvalidSocket;
-    const sockaddr_in peer = ipv4(address, port);
-    if (::connect(native(s), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+    sockaddr_storage peer;
+    const int length = socketAddress(address, port, peer);
+    if (::connect(native(s), reinterpret_cast<const sockaddr*>(&peer), length) != 0) {
         closeSocket(s);
         return kInvalidSocket;
     }

@@ -39,8 +39,8 @@ void printUsage(std::ostream& out, const std::string& program) {
         << "  --view-distance <0-8> Chunk columns drawn around the player (default: 1)\n"
         << "  --max-fps <0-1000>    Frame rate cap, 0 for none (default: the display's rate)\n"
         << "  --clients <1-64>      Scripts served side by side (default: 1)\n"
-        << "  --bind <address>      IPv4 address the API listens on (default: 0.0.0.0, all "
-           "interfaces)\n"
+        << "  --bind <address>      IPv4 or IPv6 address the API listens on (default: ::, all "
+           "interfaces, IPv6 and IPv4)\n"
         << "  --look <classic|clear> How the window draws the world (default: classic; F6 "
            "switches)\n"
         << "  --help, -h            Show this help\n";
@@ -110,9 +110,9 @@ CommandLineResult parseCommandLine(const std::string& program, const std::vector
             options.clients = *value;
             ++i;
         } else if (arg == "--bind") {
-            const auto value = hasValue ? api::parseIpv4Address(args[i + 1]) : std::nullopt;
+            const auto value = hasValue ? api::parseIpAddress(args[i + 1]) : std::nullopt;
             if (!value) {
-                err << "Invalid --bind value. Expected an IPv4 address such as 127.0.0.1.\n";
+                err << "Invalid --bind value. Expected an IP address such as 127.0.0.1 or ::1.\n";
                 return exitWith(kExitCommandLineError);
             }
             options.bindAddress = *value;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/Ipv4Address.h"
+#include "api/IpAddress.h"
 #include "render/Look.h"
 
 namespace brix::app {
@@ -26,7 +26,7 @@ struct CommandLineOptions {
     std::optional<std::int32_t> maxFps;
     // API connections served side by side (1 to 64).
     std::size_t clients = 1;
-    api::Ipv4Address bindAddress = api::kAllInterfaces;
+    api::IpAddress bindAddress = api::kAnyIpv6;
     std::optional<render::Look> look;
 };
 

@@ -81,16 +81,38 @@ TEST(ApiServing, ClientsOptionSetsHowManyScriptsAreServedAtOnce) {
     }
 }
 
-// --bind 127.0.0.1 keeps the API to this machine's loopback address; by
-// default every local address reaches it (127.0.0.2 stands for another
+// Whether a request sent to address:port is answered.
+bool answers(const api::IpAddress& address, std::uint16_t port) {
+    const api::net::SocketHandle s = api::net::connectTo(address, port);
+    if (s == api::net::kInvalidSocket) return false;
+    std::string reply;
+    if (api::net::sendAll(s, "world.getPlayerIds()\n") &&
+        api::net::setReceiveTimeout(s, std::chrono::seconds(10))) {
+        char c = 0;
+        while (api::net::receiveSome(s, &c, 1).status == api::net::ReceiveStatus::Data &&
+               c != '\n') {
+            reply += c;
+        }
+    }
+    api::net::closeSocket(s);
+    return reply == "0";
+}
+
+// By default both loopback addresses and every other local address reach
+// the API, so "localhost" finds it whichever of ::1 and 127.0.0.1 comes
+// first. A bound address keeps it to that one (127.0.0.2 stands for another
 // interface: it is local, but not the loopback address bound to).
 TEST(ApiServing, BindAddressLimitsWhereScriptsCanConnectFrom) {
     struct Case {
         std::vector<std::string> bind;
-        bool otherAddressConnects;
+        bool ipv4Loopback;
+        bool otherAddress;
+        bool ipv6Loopback;
     };
-    for (const Case& c : {Case{{}, true}, Case{{"--bind", "127.0.0.1"}, false},
-                          Case{{"--bind", "0.0.0.0"}, true}}) {
+    for (const Case& c :
+         {Case{{}, true, true, true}, Case{{"--bind", "127.0.0.1"}, true, false, false},
+          Case{{"--bind", "0.0.0.0"}, true, true, false},
+          Case{{"--bind", "::1"}, false, false, true}, Case{{"--bind", "::"}, true, true, true}}) {
         SCOPED_TRACE(c.bind.empty() ? "default" : c.bind[1]);
         TempDir dir;
         std::vector<std::string> args{"--headless", "--port", "0", "--clients", "2"};
@@ -99,12 +121,9 @@ TEST(ApiServing, BindAddressLimitsWhereScriptsCanConnectFrom) {
         const auto port = program.waitForListeningPort();
         ASSERT_TRUE(port.has_value()) << program.standardError();
 
-        LineClient loopback(*port);
-        EXPECT_EQ(exchange(loopback, "world.getPlayerIds()\n", 1), std::vector<std::string>{"0"});
-        const api::net::SocketHandle other =
-            api::net::connectTo(api::Ipv4Address{{127, 0, 0, 2}}, *port);
-        EXPECT_EQ(other != api::net::kInvalidSocket, c.otherAddressConnects);
-        if (other != api::net::kInvalidSocket) api::net::closeSocket(other);
+        EXPECT_EQ(answers(api::kLoopback, *port), c.ipv4Loopback);
+        EXPECT_EQ(answers(api::ipv4Address(127, 0, 0, 2), *port), c.otherAddress);
+        EXPECT_EQ(answers(api::kLoopbackIpv6, *port), c.ipv6Loopback);
 
         program.sendSignal(SIGTERM);
         EXPECT_EQ(program.waitForExit(std::chrono::seconds(30)), 0);

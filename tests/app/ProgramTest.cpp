@@ -34,8 +34,8 @@ std::string usageText() {
            "  --view-distance <0-8> Chunk columns drawn around the player (default: 1)\n"
            "  --max-fps <0-1000>    Frame rate cap, 0 for none (default: the display's rate)\n"
            "  --clients <1-64>      Scripts served side by side (default: 1)\n"
-           "  --bind <address>      IPv4 address the API listens on (default: 0.0.0.0, all "
-           "interfaces)\n"
+           "  --bind <address>      IPv4 or IPv6 address the API listens on (default: ::, all "
+           "interfaces, IPv6 and IPv4)\n"
            "  --look <classic|clear> How the window draws the world (default: classic; F6 "
            "switches)\n"
            "  --help, -h            Show this help\n";
@@ -48,7 +48,7 @@ const std::string kViewMessage =
 const std::string kFpsMessage = "Invalid --max-fps value. Expected an integer from 0 to 1000.\n";
 const std::string kClientsMessage = "Invalid --clients value. Expected an integer from 1 to 64.\n";
 const std::string kBindMessage =
-    "Invalid --bind value. Expected an IPv4 address such as 127.0.0.1.\n";
+    "Invalid --bind value. Expected an IP address such as 127.0.0.1 or ::1.\n";
 const std::string kLookMessage = "Invalid --look value. Expected classic or clear.\n";
 
 struct ExitCase {
@@ -101,6 +101,11 @@ TEST(Program, CommandLineEndsAtHelpOrAtTheFirstError) {
         {{"--bind", "127.0.0.1.5"}, 2, false, kBindMessage},
         {{"--bind", "127.0.0.01"}, 2, false, kBindMessage},
         {{"--bind", " 127.0.0.1"}, 2, false, kBindMessage},
+        {{"--bind", "[::1]"}, 2, false, kBindMessage},
+        {{"--bind", "::1::"}, 2, false, kBindMessage},
+        {{"--bind", "fe80::1%eth0"}, 2, false, kBindMessage},
+        {{"--bind", "1:2:3:4:5:6:7:8:9"}, 2, false, kBindMessage},
+        {{"--bind", "::ffff:127.0.0.256"}, 2, false, kBindMessage},
         {{"--bind", ""}, 2, false, kBindMessage},
         {{"--bind"}, 2, false, kBindMessage},
         {{"--look", "bright"}, 2, false, kLookMessage},

@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import os
 import socket
+import time
 import unittest
 
 from fixtures import TEST_TIMEOUT, GameTestCase
@@ -28,6 +29,32 @@ class ConnectionTest(GameTestCase):
             self.assertEqual(probe.getsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY), 1)
         finally:
             probe.close()
+
+    def test_default_host_connects_at_once(self) -> None:
+        started = time.monotonic()
+        game = brixland.connect(port=self.port, timeout=TEST_TIMEOUT)
+        elapsed = time.monotonic() - started
+        self.addCleanup(game.close)
+        # Where "localhost" names ::1 first and the game does not listen
+        # there, Windows retries the refused address for about 2 s before it
+        # tries 127.0.0.1. A connection made at once takes milliseconds, even
+        # in the sanitizer build; 1 s tells the two apart on a busy machine.
+        self.assertLess(elapsed, 1.0)
+        # The first address "localhost" names answered: no fall-back to the next.
+        first = socket.getaddrinfo("localhost", self.port, type=socket.SOCK_STREAM)[0]
+        probe = socket.socket(fileno=os.dup(game.fileno()))
+        try:
+            self.assertEqual(probe.getpeername()[0], first[4][0])
+        finally:
+            probe.close()
+        self.assertEqual(game.world.get_player_ids(), [0])
+
+    @unittest.skipUnless(socket.has_ipv6, "Python here has no IPv6")
+    def test_both_loopback_addresses_answer(self) -> None:
+        for host in ("::1", "127.0.0.1"):
+            with self.subTest(host=host):
+                with brixland.connect(host, self.port, timeout=TEST_TIMEOUT) as game:
+                    game.world.get_block(0, 0, 0)
 
     def test_context_manager_closes_the_connection(self) -> None:
         with brixland.connect("127.0.0.1", self.port, timeout=TEST_TIMEOUT) as game:
