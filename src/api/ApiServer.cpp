@@ -479,7 +479,11 @@ bool ApiServer::start(CommandHandler handler) {
     }
     s.socketLibraryStarted = true;
 
-    const auto [socket, address] = openListener(s.options.bindAddress);
+    // Plain names rather than a structured binding: the failure lambda below
+    // captures them, which not every compiler we build with accepts.
+    const Listener listener = openListener(s.options.bindAddress);
+    const net::SocketHandle socket = listener.socket;
+    const IpAddress address = listener.address;
     if (socket == net::kInvalidSocket) {
         s.failureReason = "socket: " + net::lastErrorText();
         releaseSocketLibrary(s);
