@@ -116,8 +116,14 @@ TEST(ApiServer, HalfClosedPeerThatReadsSlowlyGetsEveryReplyWithoutSpinning) {
     // costs, in a sanitizer build or under Wine; 15 points above the idle
     // share lies between the two with room on either side.
     const double share = static_cast<double>(cpu.count()) / static_cast<double>(wall.count());
+#ifndef __SANITIZE_THREAD__
     EXPECT_LT(share, idleShare + 0.15)
         << "CPU " << cpu.count() << " us over " << wall.count() << " us of slow reading";
+#else
+    // ThreadSanitizer makes every send cost many times more CPU, so the share
+    // says nothing there; that run checks the threads, the others the spin.
+    (void)share;
+#endif
     std::printf("slow read of %zu bytes: %lld us wall, %lld us CPU; idle CPU share %.3f\n",
                 received.size(), static_cast<long long>(wall.count()),
                 static_cast<long long>(cpu.count()), idleShare);
