@@ -24,6 +24,7 @@ using brix::storage::test_support::TempDir;
 using brix::storage::test_support::writeFile;
 #ifndef _WIN32
 using brix::storage::test_support::runUnprivileged;
+using brix::storage::test_support::worldInReadOnlyFolder;
 #endif
 
 const std::string kNative =
@@ -96,13 +97,7 @@ TEST(SaveTarget, CheckFailsWhereTheSaveWouldAndLeavesNothingBehind) {
 #ifndef _WIN32
 TEST(SaveTarget, ReadOnlyDirectoryIsFoundOutBeforeAnySave) {
     TempDir dir;
-    fs::create_directory(dir / "ro");
-    writeFile(dir / "ro/world.brixworld", kNative);
-    fs::permissions(dir.path(), fs::perms::all);
-    fs::permissions(dir / "ro/world.brixworld", fs::perms::all);
-    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec |
-                                    fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
+    worldInReadOnlyFolder(dir, kNative);
     const int status = runUnprivileged([&] {
         const StorageResult result = checkWritable(dir / "ro/world.brixworld");
         if (result.ok()) return 1;

@@ -28,6 +28,7 @@ using brix::game::GameState;
 using brix::storage::test_support::readFile;
 #ifndef _WIN32
 using brix::storage::test_support::runUnprivileged;
+using brix::storage::test_support::worldInReadOnlyFolder;
 #endif
 using brix::storage::test_support::TempDir;
 using brix::storage::test_support::writeFile;
@@ -120,13 +121,7 @@ TEST(StorageError, FailuresNameTheStepAndTheSystemsReason) {
 #ifndef _WIN32
 TEST(StorageError, ReadOnlyDirectoryIsAPermissionError) {
     TempDir dir;
-    fs::create_directory(dir / "ro");
-    writeFile(dir / "ro/world.brixworld", kWorld);
-    fs::permissions(dir.path(), fs::perms::all);
-    fs::permissions(dir / "ro/world.brixworld", fs::perms::all);
-    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec |
-                                    fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
+    worldInReadOnlyFolder(dir, kWorld);
     const int status = runUnprivileged([&] {
         const StorageResult result = saveLevel(someWorld(), dir / "ro/world.brixworld");
         if (result.ok()) return 1;

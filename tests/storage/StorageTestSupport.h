@@ -92,6 +92,19 @@ inline StateSnapshot snapshot(const game::GameState& state) {
 // the tests run as root, so that permission checks apply; body's result is
 // the child's exit status. Returns -1 if the child could not run.
 #ifndef _WIN32
+// dir/ro/world.brixworld holding content, in a folder that everybody may read
+// and search but nobody (bar root) may write: saves into it must fail.
+inline void worldInReadOnlyFolder(const TempDir& dir, const std::string& content) {
+    namespace fs = std::filesystem;
+    fs::create_directory(dir / "ro");
+    writeFile(dir / "ro/world.brixworld", content);
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(dir / "ro/world.brixworld", fs::perms::all);
+    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec |
+                                    fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+}
+
 template <typename Body>
 int runUnprivileged(Body body) {
     const pid_t child = ::fork();
