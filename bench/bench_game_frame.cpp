@@ -3,7 +3,7 @@
 // on the worker threads, texture upload, HUD and present, with no frame cap.
 // The player flies with W held over seed 42 along a fixed curve (the frame
 // step is fixed at 1/120 s, so every run sees the same views), at view
-// distance 1 and 2. Reported: frames per second, the median and 99th
+// distance 1, 2 and 3. Reported: frames per second, the median and 99th
 // percentile frame time, the CPU the process used (in cores) and the mean
 // time of each part of the frame. The paced benchmark flies the same path
 // held to 120 frames a second and reports how steady that rate is.
@@ -259,11 +259,11 @@ double percentile(std::vector<double> values, double fraction) {
     return values[index];
 }
 
-// Every flight benchmark: view distance 1 and 2, kFrames frames a run,
+// Every flight benchmark: view distance 1 to 3, kFrames frames a run,
 // three runs.
 void flightRuns(benchmark::internal::Benchmark* b) {
     b->ArgName("radius")
-        ->DenseRange(1, 2)
+        ->DenseRange(1, 3)
         ->Iterations(kFrames)
         ->Repetitions(3)
         ->Unit(benchmark::kMillisecond)

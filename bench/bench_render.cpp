@@ -88,6 +88,33 @@ BENCHMARK(BM_DrawFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The client's frame on one thread at view distance 1, 2 and 3: most
+// columns of a wider view lie beside or behind the camera and are left out
+// before their faces are projected.
+void BM_DrawFrameByRadius(benchmark::State& state) {
+    const auto camera = spawnCamera(static_cast<int>(state.range(0)));
+    const auto radius = static_cast<std::int32_t>(state.range(1));
+    render::WorkerPool pool(1);
+    render::ChunkMeshCache cache;
+    render::FrameDrawer drawer;
+    render::FrameTarget target;
+    target.resize(kWidth, kHeight);
+    for (auto _ : state) {
+        cache.snapshot(
+            spawnWorld().world(),
+            [](ChunkPos column) { return spawnWorld().columnVersion(column); }, camera, radius);
+        drawer.draw(pool, target, cache.meshes(pool, render::Look::Classic), camera, {});
+        benchmark::DoNotOptimize(target.image().pixels.data());
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DrawFrameByRadius)
+    ->ArgNames({"view", "radius"})
+    ->ArgsProduct({{0, 1, 2}, {1, 2, 3}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The same frame on one thread with the rasterizer limited to one, four or
 // eight pixels per step (the widest the machine supports up to that); the
 // image is the same for each.

@@ -205,7 +205,26 @@ ChunkMesh buildChunkMesh(const world::World& world, std::int32_t chunkX, std::in
             }
         }
     }
+    mesh.bounds = boundsOf(mesh.opaque, mesh.translucent);
     return mesh;
+}
+
+MeshBounds boundsOf(const std::vector<MeshVertex>& opaque,
+                    const std::vector<MeshVertex>& translucent) {
+    MeshBounds bounds;
+    const auto include = [&bounds](const MeshVertex& vertex) {
+        const float position[3] = {vertex.x, vertex.y, vertex.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            if (!bounds.known || position[axis] < bounds.min[axis])
+                bounds.min[axis] = position[axis];
+            if (!bounds.known || position[axis] > bounds.max[axis])
+                bounds.max[axis] = position[axis];
+        }
+        bounds.known = true;
+    };
+    for (const MeshVertex& vertex : opaque) include(vertex);
+    for (const MeshVertex& vertex : translucent) include(vertex);
+    return bounds;
 }
 
 }  // namespace brix::render

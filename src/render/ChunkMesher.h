@@ -20,10 +20,24 @@ struct MeshVertex {
 
 // The visible faces of one chunk column, six vertices (two triangles) per
 // face; see-through blocks are kept apart so they can be drawn last.
+// The smallest box holding every vertex of a mesh. Not known for a mesh
+// with no vertices, nor for one put together by hand: such a box leaves
+// nothing out.
+struct MeshBounds {
+    float min[3] = {0.0f, 0.0f, 0.0f};
+    float max[3] = {0.0f, 0.0f, 0.0f};
+    bool known = false;
+};
+
 struct ChunkMesh {
     std::vector<MeshVertex> opaque;
     std::vector<MeshVertex> translucent;
+    MeshBounds bounds;
 };
+
+// The box around both vertex lists.
+MeshBounds boundsOf(const std::vector<MeshVertex>& opaque,
+                    const std::vector<MeshVertex>& translucent);
 
 // True for the see-through ids: water (8, 9), leaves (18) and glass (20).
 bool isTranslucentBlock(std::int32_t id);

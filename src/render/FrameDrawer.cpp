@@ -55,7 +55,8 @@ void FrameDrawer::draw(WorkerPool& pool, FrameTarget& target,
         column.opaque.clear();
         column.translucent.clear();
         resetBands(column.opaqueBands, bands);
-        if (meshes[c] == nullptr) return;
+        // A column wholly out of sight has no face to project.
+        if (meshes[c] == nullptr || boxOutOfSight(view, meshes[c]->bounds)) return;
         projectFaces(meshes[c]->opaque, view, width, height,
                      [&](const ScreenTriangle& triangle, std::int32_t first, std::int32_t last) {
                          addToBands(column.opaqueBands,

@@ -55,6 +55,38 @@ struct ViewTransform {
     }
 };
 
+// Whether no vertex inside the box can take part in a drawn triangle: every
+// point of it lies behind the near limit, or beyond one edge of the frame by
+// more than a few pixels. Each test is linear in the position, so holding at
+// the eight corners it holds for the whole box; the margins cover the
+// rounding of the projection, so a mesh left out for it would have drawn no
+// pixel at all and the image stays exactly the same.
+inline bool boxOutOfSight(const ViewTransform& view, const MeshBounds& box) {
+    if (!box.known) return false;
+    constexpr double kDepthMargin = 1e-3;
+    constexpr double kPixelMargin = 4.0;
+    const double spanX = view.halfWidth + kPixelMargin;
+    const double spanY = view.halfHeight + kPixelMargin;
+    bool behind = true, left = true, right = true, above = true, below = true;
+    for (int corner = 0; corner < 8; ++corner) {
+        const double dx = static_cast<double>((corner & 1) ? box.max[0] : box.min[0]) - view.eyeX;
+        const double dy = static_cast<double>((corner & 2) ? box.max[1] : box.min[1]) - view.eyeY;
+        const double dz = static_cast<double>((corner & 4) ? box.max[2] : box.min[2]) - view.eyeZ;
+        const double t = view.cosYaw * dz + view.sinYaw * dx;
+        const double depth = view.cosPitch * t + view.sinPitch * dy;
+        const double across = (view.cosYaw * dx - view.sinYaw * dz) * view.focal;
+        const double up = (view.cosPitch * dy - view.sinPitch * t) * view.focal;
+        // With depth > 0, x < -margin is across + spanX * depth < 0, and
+        // so on for the other edges.
+        behind = behind && depth < kNearLimit - kDepthMargin;
+        left = left && across + spanX * depth < 0.0;
+        right = right && across - spanX * depth > 0.0;
+        above = above && up - spanY * depth > 0.0;
+        below = below && up + spanY * depth < 0.0;
+    }
+    return behind || left || right || above || below;
+}
+
 inline float sortDepthOf(const ProjectedVertex& a, const ProjectedVertex& b,
                          const ProjectedVertex& c) {
     return a.depth / 3.0f + b.depth / 3.0f + c.depth / 3.0f;

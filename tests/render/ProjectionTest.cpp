@@ -6,6 +6,7 @@
 #include "ReferenceRenderer.h"
 #include "RenderTestSupport.h"
 #include "render/SoftwareRenderer.h"
+#include "render/ViewTransform.h"
 
 namespace brix::render {
 namespace {
@@ -118,6 +119,66 @@ TEST(ProjectTriangles, MatchesThePlainVersion) {
             ASSERT_EQ(fast[i].sortDepth, plain[i].sortDepth);
         }
     }
+}
+
+// A column left out of a frame must hold no point that the projection puts
+// on the frame: random cameras and boxes, with every box judged out of sight
+// sampled at its corners, edges and inside. The boxes are small and near the
+// camera so that many lie across an edge of the frame, where a loose test
+// would show.
+TEST(BoxOutOfSight, NoPointOfABoxLeftOutReachesTheFrame) {
+    std::mt19937 random(20261216);
+    std::uniform_real_distribution<double> angle(-3.2, 3.2);
+    std::uniform_real_distribution<double> place(-12.0, 12.0);
+    std::uniform_real_distribution<float> size(0.0f, 6.0f);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    int leftOut = 0;
+    int kept = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const Camera camera{place(random), place(random),       place(random),
+                            angle(random), angle(random) / 2.0, 0};
+        const ViewTransform view(camera, 848, 480);
+        MeshBounds box;
+        box.known = true;
+        for (int axis = 0; axis < 3; ++axis) {
+            box.min[axis] = static_cast<float>(place(random));
+            box.max[axis] = box.min[axis] + size(random);
+        }
+        if (!boxOutOfSight(view, box)) {
+            ++kept;
+            continue;
+        }
+        ++leftOut;
+        for (int sample = 0; sample < 64; ++sample) {
+            float point[3];
+            for (int axis = 0; axis < 3; ++axis) {
+                // Corners and edges first, then points inside.
+                const float share =
+                    sample < 8 ? static_cast<float>((sample >> axis) & 1) : unit(random);
+                point[axis] = box.min[axis] + share * (box.max[axis] - box.min[axis]);
+            }
+            const ProjectedVertex projected =
+                projectVertex(vertexAt(point[0], point[1], point[2]), camera, 848, 480);
+            if (!projected.visible) continue;
+            const bool offFrame = projected.x < 0.0f || projected.x > 848.0f ||
+                                  projected.y < 0.0f || projected.y > 480.0f;
+            ASSERT_TRUE(offFrame) << "round " << round << " sample " << sample << " at "
+                                  << projected.x << ", " << projected.y;
+        }
+    }
+    // Both answers must be common, or the test shows nothing.
+    EXPECT_GT(leftOut, 1000);
+    EXPECT_GT(kept, 500);
+}
+
+TEST(BoxOutOfSight, ABoxOfUnknownBoundsIsNeverLeftOut) {
+    const ViewTransform view(Camera{0.0, 0.0, 0.0, 0.0, 0.0, 0}, 848, 480);
+    MeshBounds behindTheCamera;
+    behindTheCamera.min[2] = -20.0f;
+    behindTheCamera.max[2] = -10.0f;
+    EXPECT_FALSE(boxOutOfSight(view, behindTheCamera));
+    behindTheCamera.known = true;
+    EXPECT_TRUE(boxOutOfSight(view, behindTheCamera));
 }
 
 }  // namespace
