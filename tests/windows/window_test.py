@@ -426,20 +426,26 @@ class WindowsWindowTest(unittest.TestCase):
         game.tell("player.setPos(0.5,3,0.5)")
         self.assertEqual(game.ask("world.getBlock(0,3,10)"), "0")
 
-        # 3. W held flies the player forward, and it stops when W is let go.
+        # 3. W held flies the player straight ahead (along +z, where the view
+        # starts) at 5 blocks a second; a single press would not go 2 blocks.
+        # Let go, it stops within a frame or two: 3 blocks would take 0.6 s.
         start = game.position()
         self.assertIsNotNone(self.display.xdotool("keydown", "w"))
         moved = wait_until(lambda: game.position()[2] > start[2] + 2)
         self.assertIsNotNone(self.display.xdotool("keyup", "w"))
-        self.assertTrue(moved, f"holding W did not fly the player from {start}: {game.position()}")
-        positions = [game.position()]
+        released = game.position()
+        self.assertTrue(moved, f"holding W did not fly the player from {start}: {released}")
+        positions = []
 
-        def still():
+        def still():  # the same position twice, half a second apart
             positions.append(game.position())
-            return positions[-1] == positions[-2]
+            return len(positions) > 1 and positions[-1] == positions[-2]
 
         self.assertTrue(wait_until(still, interval=0.5),
                         f"the player goes on after W was let go: {positions[-3:]}")
+        self.assertLess(positions[-1][2], released[2] + 3,
+                        f"the player flew on after W was let go, from {released}")
+        self.assertEqual(positions[-1][:2], start[:2], "W flies straight ahead")
         game.tell("player.setPos(0.5,3,0.5)")
         self.assertEqual(game.position(), (0.5, 3.0, 0.5))
 
