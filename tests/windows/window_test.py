@@ -12,10 +12,10 @@ ImageMagick's import; the API is spoken over TCP from this side.
 
 The steps: the title screen matches the one the Linux build shows; N makes
 a world; a held key flies the player; F3 shows the frame overlay; a block a
-script sets is drawn; F5 says "World saved" in the message log; closing the
-window the way a window manager does saves a world that the Linux build
-loads to the same blocks. Wine's server and the X server are ended however
-the test ends.
+script sets is drawn; clicks place and break a block; F5 says "World saved"
+in the message log; closing the window the way a window manager does saves
+a world that the Linux build loads to the same blocks. Wine's server and
+the X server are ended however the test ends.
 """
 
 import contextlib
@@ -350,11 +350,14 @@ class WindowsWindowTest(unittest.TestCase):
         self.lock = open(prefix / ".window-test.lock", "w")
         self.addCleanup(self.lock.close)
         fcntl.flock(self.lock, fcntl.LOCK_EX)
+        self.display = VirtualDisplay(self.temp / "xvfb.log")
+        self.addCleanup(self.display.close)
         # A Wine server left from an earlier run may serve a display that is
-        # gone; this one is started here, with no pipe of the test's, and
-        # ended with everything it runs when the test is over.
+        # gone; this one is started here, with no pipe of the test's, stays
+        # until it is ended with everything it runs when the test is over,
+        # before the X server goes.
         self.end_wine()
-        subprocess.run(["wineserver"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        subprocess.run(["wineserver", "-p"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, check=True)
         self.addCleanup(self.end_wine)
         # The settings a run stores are kept in the prefix's user folder,
@@ -362,8 +365,6 @@ class WindowsWindowTest(unittest.TestCase):
         # starts with the defaults.
         for settings in prefix.glob("drive_c/users/*/AppData/Roaming/brixland"):
             subprocess.run(["rm", "-rf", str(settings)], check=True)
-        self.display = VirtualDisplay(self.temp / "xvfb.log")
-        self.addCleanup(self.display.close)
 
     @staticmethod
     def end_wine():
@@ -394,7 +395,7 @@ class WindowsWindowTest(unittest.TestCase):
         self.assertEqual(linux.wait_for_exit(), 0, linux.describe())
         return shot
 
-    def test_title_new_world_flight_script_block_save_and_close(self):
+    def test_title_world_flight_overlay_blocks_clicks_save_and_close(self):
         reference = self.linux_title_screen()
 
         unpacked = self.temp / "unpacked"
@@ -475,6 +476,32 @@ class WindowsWindowTest(unittest.TestCase):
         shown, shot = game.wait_for_screen(self.temp, lambda s: s.differing(before, *view) > 5000)
         self.assertTrue(shown, "the wall is not drawn: %s pixels changed" %
                         (shot.differing(before, *view) if shot else "no picture;"))
+
+        # Clicks: the right button places the block of hotbar slot 3
+        # (cobblestone) against the wall, in the column straight ahead; the
+        # left one breaks it again, and scripts hear of the hit.
+        self.assertEqual(game.ask("events.block.hits()"), "")
+        game.key("3")
+        self.assertIsNotNone(self.display.xdotool("click", "3"))
+        placed = []
+
+        def placed_ahead():
+            placed[:] = [y for y in range(0, 9) if game.ask(f"world.getBlock(0,{y},3)") == "4"]
+            return placed
+
+        self.assertTrue(wait_until(placed_ahead), "a right click placed no block ahead")
+        self.assertEqual(len(placed), 1, placed)
+        self.assertIsNotNone(self.display.xdotool("click", "1"))
+        hits = []
+
+        def hit_reported():
+            hits.append(game.ask("events.block.hits()"))
+            return hits[-1] != ""
+
+        self.assertTrue(wait_until(hit_reported), "a left click reported no hit")
+        self.assertEqual(hits[-1], f"0,{placed[0]},3,1,0")
+        self.assertEqual(game.ask(f"world.getBlock(0,{placed[0]},3)"), "0")
+
         game.tell("world.setBlocks(-4,0,4,4,8,4,0)")
         shown, shot = game.wait_for_screen(self.temp, lambda s: s.differing(before, *view) < 50)
         self.assertTrue(shown, "the view did not come back without the wall")
