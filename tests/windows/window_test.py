@@ -13,8 +13,9 @@ ImageMagick's import; the API is spoken over TCP from this side.
 The steps: the title screen matches the one the Linux build shows; N makes
 a world; a held key flies the player; F3 shows the frame overlay; a block a
 script sets is drawn; clicks place and break a block; F5 says "World saved"
-in the message log; closing the window the way a window manager does saves
-a world that the Linux build loads to the same blocks. Wine's server and
+in the message log; the mouse turns the view; closing the window the way a
+window manager does saves a world that the Linux build loads to the same
+blocks. Wine's server and
 the X server are ended however the test ends.
 """
 
@@ -515,6 +516,21 @@ class WindowsWindowTest(unittest.TestCase):
             self.temp, lambda s: message_rows(s) == [len("World saved")])
         self.assertTrue(shown, f"F5 showed rows {message_rows(shot) if shot else ''}")
         self.assertTrue(world.is_file(), "F5 wrote no world file")
+
+        # The mouse turns the view: moved to the right, W flies off the line
+        # along +z that it flew before.
+        game.tell("player.setPos(0.5,3,0.5)")
+        self.assertEqual(game.position(), (0.5, 3.0, 0.5))
+        _, facing = game.wait_for_screen(self.temp, lambda s: True)
+        self.assertIsNotNone(self.display.xdotool("mousemove_relative", "--", "200", "0"))
+        shown, _ = game.wait_for_screen(self.temp, lambda s: s.differing(facing, *view) > 5000)
+        self.assertTrue(shown, "moving the mouse did not turn the view")
+        self.assertIsNotNone(self.display.xdotool("keydown", "w"))
+        flew = wait_until(lambda: abs(game.position()[2] - 0.5) + abs(game.position()[0] - 0.5) > 2)
+        self.assertIsNotNone(self.display.xdotool("keyup", "w"))
+        turned = game.position()
+        self.assertTrue(flew, f"holding W did not fly the player: {turned}")
+        self.assertGreater(abs(turned[0] - 0.5), 0.5, f"W flies along +z after the turn: {turned}")
 
         # 6. Closing the window saves the world; the Linux build loads it.
         for x, y, z, block in CHANGES:
