@@ -345,7 +345,11 @@ class WindowsWindowTest(unittest.TestCase):
     def setUp(self):
         self.temp = pathlib.Path(tempfile.mkdtemp(prefix="brixland-window-"))
         self.addCleanup(subprocess.run, ["rm", "-rf", str(self.temp)])
-        prefix = pathlib.Path(os.environ["WINEPREFIX"])
+        prefix = pathlib.Path(os.environ.get("WINEPREFIX", ""))
+        user_registry = prefix / "user.reg"
+        if not user_registry.is_file() or '"Graphics"="x11"' not in user_registry.read_text():
+            self.fail(f"WINEPREFIX ({prefix}) names no Wine prefix with the X11 driver; "
+                      "scripts/setup-windows makes one")
         # One window test at a time per prefix: its Wine server talks to one
         # X display.
         self.lock = open(prefix / ".window-test.lock", "w")
