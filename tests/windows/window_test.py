@@ -25,6 +25,7 @@ import fcntl
 import os
 import pathlib
 import re
+import signal
 import socket
 import subprocess
 import sys
@@ -575,9 +576,20 @@ class WindowsWindowTest(unittest.TestCase):
             linux.communicate()
 
 
+class Interrupted(Exception):
+    """A stop signal, raised as an error of the test so that its cleanups
+    still end Wine and the X server."""
+
+
+def interrupt(signal_number, _frame):
+    raise Interrupted(signal.Signals(signal_number).name)
+
+
 if __name__ == "__main__":
     if len(sys.argv) != 3:
         sys.exit(__doc__)
+    signal.signal(signal.SIGINT, interrupt)
+    signal.signal(signal.SIGTERM, interrupt)
     WindowsWindowTest.zip_path = os.path.abspath(sys.argv[1])
     WindowsWindowTest.linux_program = os.path.abspath(sys.argv[2])
     unittest.main(argv=sys.argv[:1], verbosity=2)
