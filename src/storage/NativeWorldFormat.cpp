@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "game/GameState.h"
+#include "internal/NumberCompat.h"
 #include "storage/FileIo.h"
 #include "storage/LevelStorage.h"
-#include "internal/NumberCompat.h"
 
 namespace brix::storage {
 

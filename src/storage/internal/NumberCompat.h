@@ -1,10 +1,11 @@
 #pragma once
 
-// The browser build's C++ library (emscripten's libc++) has neither
-// std::bit_cast nor std::from_chars / std::to_chars for floating point. The
-// functions here use the standard ones wherever the library has them and an
-// equivalent of their own otherwise, so that files read and written in the
-// browser are the same bytes as on the desktop.
+// The browser build's C++ library (emscripten's libc++ of clang 14) has
+// neither std::bit_cast nor std::from_chars / std::to_chars for floating
+// point. The functions here are the standard ones everywhere else, and an
+// equivalent of their own there (its C library formats and reads numbers
+// exactly), so that files read and written in the browser are the same
+// bytes as on the desktop.
 
 #include <bit>
 #include <cerrno>
@@ -36,16 +37,16 @@ To bitCast(const From& from) {
 template <typename Floating>
 std::from_chars_result floatingFromChars(const char* first, const char* last, Floating& value) {
     static_assert(std::is_floating_point_v<Floating>);
-#if defined(__cpp_lib_to_chars)
+#if !defined(__EMSCRIPTEN__)
     return std::from_chars(first, last, value, std::chars_format::general);
 #else
     // strtod also takes leading white space, a plus sign and hexadecimal
     // digits, which from_chars refuses: those are turned away first.
     const char* digits = first != last && *first == '-' ? first + 1 : first;
-    const bool refused = digits == last || *digits == '+' || *digits == ' ' ||
-                         (*digits >= '\t' && *digits <= '\r') ||
-                         (last - digits >= 2 && digits[0] == '0' &&
-                          (digits[1] == 'x' || digits[1] == 'X'));
+    const bool refused =
+        digits == last || *digits == '+' || *digits == ' ' ||
+        (*digits >= '\t' && *digits <= '\r') ||
+        (last - digits >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'));
     if (refused) return {first, std::errc::invalid_argument};
     const std::string text(first, last);
     char* end = nullptr;
@@ -72,7 +73,7 @@ std::from_chars_result floatingFromChars(const char* first, const char* last, Fl
 template <typename Floating>
 std::to_chars_result floatingToChars(char* first, char* last, Floating value, int precision) {
     static_assert(std::is_floating_point_v<Floating>);
-#if defined(__cpp_lib_to_chars)
+#if !defined(__EMSCRIPTEN__)
     return std::to_chars(first, last, value, std::chars_format::general, precision);
 #else
     // The standard defines this form as printf's %.*g.
