@@ -223,6 +223,27 @@ m._brix_focus(1);
     tap('KeyN');
     if (tm._brix_playing() === 1 && tm._brix_saves_since_last_call() === 1) pass('N plays a new world and saves it');
     else fail('N did not play and save a new world');
+    // Function keys in the game: F6 switches the look, F5 saves, F3 shows the
+    // overlay; an idle frame paints nothing new.
+    tm._brix_frame(t += 16);
+    const idle = tm._brix_frame(t += 16);
+    tap('F6');
+    const look = tm.UTF8ToString(tm._brix_last_message());
+    tap('F5');
+    const f5Saves = tm._brix_saves_since_last_call();
+    tm._brix_frame(t += 16);
+    // The overlay's dark backing covers the upper left corner.
+    const corner = () => { const at = tm._brix_pixels() + (4 * 848 + 4) * 4; return [...tm.HEAPU8.subarray(at, at + 3)].join(','); };
+    const cornerBefore = corner();
+    const overlay = tap('F3');
+    const cornerAfter = corner();
+    if (idle === 0 && look.startsWith('Clear look on') && f5Saves === 1 && overlay === 1 &&
+        cornerBefore !== '0,0,0' && cornerAfter === '0,0,0') {
+        pass(`F6 ("${look}"), F5 (one save) and F3 (the overlay) work; idle frames paint nothing`);
+    } else {
+        fail(`function keys: idle ${idle}, F6 said "${look}", F5 saves ${f5Saves}, F3 drew ${overlay} ` +
+             `corner ${cornerBefore} -> ${cornerAfter}`);
+    }
     tap('Escape');
     tap('KeyT');
     tap('Escape');
