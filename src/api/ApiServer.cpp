@@ -347,12 +347,8 @@ private:
 
     void run(Connection& connection, std::string_view line) {
         try {
-            const auto command = parseCommand(line);
-            if (!command) return;
-            const auto reply = state_.handler(*command);
-            if (!reply) return;
-            connection.output += *reply;
-            connection.output += '\n';
+            const auto reply = answerRequestLine(line, state_.handler);
+            if (reply) connection.output += *reply;
         } catch (const std::exception&) {
             // Out of memory inside one request: drop this client, keep serving.
             connection.broken = true;

@@ -332,6 +332,15 @@ std::optional<std::string> dispatchCommand(game::GameApi& api, const Command& co
     return it->second(api, origin, command.args);
 }
 
+std::optional<std::string> answerRequestLine(std::string_view line, const CommandHandler& handler) {
+    const auto command = parseCommand(line);
+    if (!command) return std::nullopt;
+    auto reply = handler(*command);
+    if (!reply) return std::nullopt;
+    reply->push_back('\n');
+    return reply;
+}
+
 CommandHandler makeCommandHandler(game::SharedGameState& shared) {
     return [&shared](const Command& command) -> std::optional<std::string> {
         return shared.withLocked(

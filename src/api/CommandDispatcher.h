@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api/RequestSyntax.h"
@@ -14,6 +15,12 @@ namespace brix::api {
 // Runs one parsed request and gives the reply line (without its line feed),
 // or nothing when the request gets no reply.
 using CommandHandler = std::function<std::optional<std::string>(const Command&)>;
+
+// One request line (without its line feed) as a script receives the answer:
+// the reply followed by its line feed, or nothing when the line is no
+// request or the request gets no reply. Every way in (the TCP server, the
+// browser's page) answers through this, so the bytes are the same.
+std::optional<std::string> answerRequestLine(std::string_view line, const CommandHandler& handler);
 
 // Maps a request onto the game. Coordinates in requests and replies are
 // relative to the spawn point, fetched anew for every request.

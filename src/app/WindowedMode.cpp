@@ -1,8 +1,8 @@
 #include "app/WindowedMode.h"
 
 #include "app/StopSignals.h"
-#include "client/Client.h"
 #include "client/SettingsFile.h"
+#include "client/sdl/DesktopClient.h"
 
 namespace brix::app {
 
@@ -34,8 +34,7 @@ int runWindowed(game::SharedGameState& shared, const CommandLineOptions& options
     config.maxFps = options.maxFps;
     config.stopRequested = stopRequested;
     applySettings(options, config);
-    client::Client client(shared, std::move(config));
-    return client.run();
+    return client::sdl::runDesktopClient(shared, std::move(config));
 }
 
 bool hasWindow() {

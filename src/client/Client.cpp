@@ -1,7 +1,5 @@
 #include "client/Client.h"
 
-#include <SDL3/SDL.h>
-
 #include <algorithm>
 #include <iostream>
 #include <utility>
@@ -12,7 +10,6 @@
 #include "client/CameraPlacement.h"
 #include "client/ChatForwarding.h"
 #include "client/DebugOverlay.h"
-#include "client/GameWindow.h"
 #include "client/Hotbar.h"
 #include "client/HudDrawing.h"
 #include "client/HudLayout.h"
@@ -33,21 +30,19 @@ namespace {
 constexpr double kMaxFrameStep = 0.05;              // seconds
 constexpr double kMouseLookFactor = 0.0025;         // radians per pixel
 constexpr double kPitchLimit = 1.4451326206513049;  // 0.46 pi, just short of straight up
-// Displays that do not tell their refresh rate are paced as this.
-constexpr float kFallbackRefreshRate = 60.0f;
 // Said once, in the first game of a player who has not chosen a look yet.
 constexpr const char* kLookHintLine =
     "Tip: F6 switches to the clear look, which colours every block";
 
 }  // namespace
 
-Client::Client(game::SharedGameState& shared, ClientConfig config)
+Client::Client(game::SharedGameState& shared, ClientConfig config, Platform& platform)
     : shared_(shared),
+      platform_(platform),
       worldPath_(std::move(config.worldPath)),
       seed_(config.seed),
       assetsPath_(std::move(config.assetsPath)),
       viewDistance_(config.viewDistance),
-      maxFps_(config.maxFps),
       stopRequested_(std::move(config.stopRequested)),
       settingsPath_(std::move(config.settingsPath)),
       stored_(config.stored),
@@ -57,95 +52,58 @@ Client::Client(game::SharedGameState& shared, ClientConfig config)
       lookHintDue_(!config.stored.look && config.look == render::Look::Classic),
       look_(config.look) {}
 
-int Client::run() {
-    int failureCode = 0;
-    if (!startUp(failureCode)) return failureCode;
-
-    for (;;) {
-        const std::uint64_t startNs = SDL_GetTicksNS();
-        const std::uint64_t now = startNs / 1'000'000;
-        frameTicks_ = now;
-        const double dt =
-            std::clamp(static_cast<double>(now - lastTicks_) / 1000.0, 0.0, kMaxFrameStep);
-        SDL_Event event;
-        bool anyEvent = false;
-        while (SDL_PollEvent(&event)) {
-            anyEvent = true;
-            handleEvent(event);
-        }
-        // A stop signal ends the window like its close button.
-        if (stopRequested_ && stopRequested_()) running_ = false;
-        const bool drew = drawFrame(now, dt, anyEvent);
-        if (drew) frameStats_.record(startNs, SDL_GetTicksNS());
-        if (audioAvailable_) sounds_.pruneFinished();
-        if (!running_) break;
-        lastTicks_ = now;
-        waitForNextFrame(startNs, drew);
-    }
-    shutDown();
-    return 0;
-}
-
-bool Client::startUp(int& failureCode) {
-    if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
-        std::cerr << "SDL_Init failed: " << SDL_GetError() << '\n'
-                  << "Use --headless to run the world and the BRIX API without a window.\n";
-        failureCode = kExitSdlInitFailed;
-        return false;
-    }
-    // Said before the window opens, so that it is the first thing read.
+void Client::reportSettingsProblem() {
     if (!settingsProblem_.empty()) {
         reportFailure("Settings file ignored: " + storage::pathText(*settingsPath_),
                       settingsProblem_, messageLog_, 0.0);
     }
-    // Without audio the game runs silently.
-    audioAvailable_ = SDL_InitSubSystem(SDL_INIT_AUDIO);
+}
 
-    const int width = stored_.windowWidth.value_or(kFrameWidth);
-    const int height = stored_.windowHeight.value_or(kFrameHeight);
-    if (!openGameWindow("Brixland - Kite edition", width, height, &window_, &renderer_)) {
-        std::cerr << "Could not create Brixland Kite window: " << SDL_GetError() << '\n';
-        SDL_Quit();
-        failureCode = kExitWindowFailed;
-        return false;
-    }
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
-                                 kFrameWidth, kFrameHeight);
-    if (texture_ == nullptr) {
-        std::cerr << "Could not create framebuffer texture: " << SDL_GetError() << '\n';
-        SDL_DestroyRenderer(renderer_);
-        SDL_DestroyWindow(window_);
-        renderer_ = nullptr;
-        window_ = nullptr;
-        SDL_Quit();
-        failureCode = kExitTextureFailed;
-        return false;
-    }
-    // Below half the game's size the HUD's text could no longer be read.
-    SDL_SetWindowMinimumSize(window_, kFrameWidth / 2, kFrameHeight / 2);
-    // The world image is opaque: copying it is enough, blending only costs.
-    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-    // The world image, the HUD and the menus are all drawn at 848 x 480 and
-    // scaled together to the window, letterboxed: the crosshair stays on the
-    // view's centre, where the block ray goes, whatever the window's shape.
-    if (!SDL_SetRenderLogicalPresentation(renderer_, kFrameWidth, kFrameHeight,
-                                          SDL_LOGICAL_PRESENTATION_LETTERBOX)) {
-        std::cerr << "Could not set the window's logical size: " << SDL_GetError() << '\n';
-    }
-
+void Client::start() {
     setUpAssets();
-    setUpPacing();
     gameFrame_.emplace(render::WorkerPool::defaultThreads(), viewDistance_);
     screen_ = ScreenState();
     yaw_ = 0.0;
     pitch_ = -0.18;
-    lastTicks_ = SDL_GetTicks();
+    lastTicks_ = platform_.nowNs() / 1'000'000;
     frameTicks_ = lastTicks_;
     loadWorldAtStartUp();
     running_ = true;
     forwardedChatCount_ = 0;
     refreshWindow();
-    return true;
+}
+
+FrameOutcome Client::frame() {
+    const std::uint64_t startNs = platform_.nowNs();
+    const std::uint64_t now = startNs / 1'000'000;
+    frameTicks_ = now;
+    const double dt =
+        std::clamp(static_cast<double>(now - lastTicks_) / 1000.0, 0.0, kMaxFrameStep);
+    InputEvent event;
+    bool anyEvent = false;
+    while (platform_.pollEvent(event)) {
+        anyEvent = true;
+        handleEvent(event);
+    }
+    // A stop signal ends the window like its close button.
+    if (stopRequested_ && stopRequested_()) running_ = false;
+    const bool drew = drawFrame(now, dt, anyEvent);
+    if (drew) frameStats_.record(startNs, platform_.nowNs());
+    platform_.pruneSounds();
+    if (running_) lastTicks_ = now;
+    return {running_, drew, startNs};
+}
+
+void Client::finish() {
+    storeSettings();
+}
+
+bool Client::saveWorld() {
+    return saveWorldAndAnnounce(*shared_.lock());
+}
+
+bool Client::reloadWorld() {
+    return loadWorldAndAnnounce(*shared_.lock());
 }
 
 void Client::setUpAssets() {
@@ -159,39 +117,6 @@ void Client::setUpAssets() {
         std::cerr << "Asset directory is not readable: " << storage::pathText(*assetsPath_)
                   << "; using project-owned fallbacks.\n";
     }
-}
-
-void Client::setUpPacing() {
-    if (maxFps_) {
-        // An explicit rate, or none at all: the display must not slow it.
-        SDL_SetRenderVSync(renderer_, 0);
-        pacer_ = FramePacer(static_cast<double>(*maxFps_));
-        return;
-    }
-    // Wait for the display where it can be waited for. A display that
-    // cannot (a virtual one, for example) accepts or refuses vsync without
-    // waiting, so frames are also held to its refresh rate by sleeping; where
-    // vsync works, presenting already waited and the sleep is empty.
-    SDL_SetRenderVSync(renderer_, 1);
-    float refreshRate = 0.0f;
-    if (const SDL_DisplayMode* mode = SDL_GetCurrentDisplayMode(SDL_GetDisplayForWindow(window_))) {
-        refreshRate = mode->refresh_rate;
-    }
-    if (!(refreshRate > 0.0f)) refreshRate = kFallbackRefreshRate;
-    pacer_ = FramePacer(static_cast<double>(refreshRate));
-}
-
-void Client::waitForNextFrame(std::uint64_t frameStartNs, bool drew) {
-    // Unpaced, an idle frame still waits a little, so that standing still
-    // does not poll the game state at full speed.
-    constexpr std::uint64_t kIdleWaitNs = 4'000'000;
-    std::uint64_t deadline = pacer_.nextStart(frameStartNs);
-    if (!drew) deadline = std::max(deadline, frameStartNs + kIdleWaitNs);
-    // A plain sleep, not SDL's event wait: input waits at most one frame
-    // either way, and SDL's wake-up of a waiting thread can reach the X
-    // server after the window it names is gone, which ends the program.
-    const std::uint64_t nowNs = SDL_GetTicksNS();
-    if (nowNs < deadline) SDL_DelayNS(deadline - nowNs);
 }
 
 void Client::loadWorldAtStartUp() {
@@ -218,22 +143,12 @@ void Client::play() {
     refreshWindow();
 }
 
-void Client::shutDown() {
-    storeSettings();
-    // Streams belong to SDL's audio subsystem: release them before it goes.
-    sounds_.destroyAll();
-    SDL_DestroyTexture(texture_);
-    SDL_DestroyRenderer(renderer_);
-    SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
-    window_ = nullptr;
-    SDL_Quit();
-}
-
 bool Client::saveWorldAndAnnounce(const game::GameState& state) {
     const bool saved = saveWorldFile(state, worldPath_, messageLog_, frameSeconds());
-    if (saved) messageLog_.add(kWorldSavedLine, frameSeconds());
+    if (saved) {
+        ++worldFileWrites_;
+        messageLog_.add(kWorldSavedLine, frameSeconds());
+    }
     return saved;
 }
 
@@ -277,15 +192,11 @@ void Client::storeSettings() {
     if (!settingsPath_) return;
     stored_.look = look_;
     stored_.viewDistance = viewDistance_;
-    // A maximised or full-screen window says nothing of the size the player
-    // gave it; the size from before is kept then.
-    const SDL_WindowFlags flags = SDL_GetWindowFlags(window_);
-    int width = 0;
-    int height = 0;
-    if ((flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)) == 0 &&
-        SDL_GetWindowSize(window_, &width, &height) && width > 0 && height > 0) {
-        stored_.windowWidth = std::min(width, kMaxStoredWindowSide);
-        stored_.windowHeight = std::min(height, kMaxStoredWindowSide);
+    // A window without a size worth keeping (maximised, full-screen) keeps
+    // the size from before.
+    if (const std::optional<WindowSize> size = platform_.keptWindowSize()) {
+        stored_.windowWidth = std::min(size->width, kMaxStoredWindowSide);
+        stored_.windowHeight = std::min(size->height, kMaxStoredWindowSide);
     }
     if (const std::string problem = saveSettings(*settingsPath_, stored_); !problem.empty()) {
         reportFailure("Could not save settings: " + storage::pathText(*settingsPath_), problem,
@@ -293,46 +204,43 @@ void Client::storeSettings() {
     }
 }
 
-void Client::turnWheel(const SDL_MouseWheelEvent& wheel) {
-    // A flipped wheel reports its amounts the other way round.
-    const float amount = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
-    const int steps = wheelNotches_.add(amount);
+void Client::turnWheel(float notches) {
+    const int steps = wheelNotches_.add(notches);
     if (steps == 0) return;
     const auto state = shared_.lock();
     state->selectHotbarSlot(slotAfterWheel(state->selectedHotbarSlot(), steps));
 }
 
-void Client::handleEvent(const SDL_Event& event) {
+void Client::handleEvent(const InputEvent& event) {
+    const bool playing = screen_.value() == ScreenState::Playing;
     switch (event.type) {
-        case SDL_EVENT_QUIT:
+        case InputEvent::Type::Quit:
             running_ = false;
             break;
-        case SDL_EVENT_KEY_DOWN:
-            if (event.key.repeat) break;
+        case InputEvent::Type::KeyDown:
+            if (event.repeat) break;
             // The frame overlay is a developer's aid, outside the key table.
-            if (event.key.scancode == SDL_SCANCODE_F3 && screen_.value() == ScreenState::Playing) {
+            if (event.key == Key::F3 && playing) {
                 overlayShown_ = !overlayShown_;
                 break;
             }
-            handleKey(event.key.scancode);
+            handleKey(event.key);
             break;
-        case SDL_EVENT_MOUSE_MOTION:
-            if (screen_.value() == ScreenState::Playing) {
-                lookAround(event.motion.xrel, event.motion.yrel);
-            }
+        case InputEvent::Type::MouseMotion:
+            if (playing) lookAround(event.dx, event.dy);
             break;
-        case SDL_EVENT_MOUSE_BUTTON_DOWN:
-            if (screen_.value() == ScreenState::Playing) blockAction(event.button.button);
+        case InputEvent::Type::ButtonDown:
+            if (playing) blockAction(event.button);
             break;
-        case SDL_EVENT_MOUSE_WHEEL:
-            if (screen_.value() == ScreenState::Playing) turnWheel(event.wheel);
+        case InputEvent::Type::Wheel:
+            if (playing) turnWheel(event.wheel);
             break;
-        default:
+        case InputEvent::Type::Other:
             break;
     }
 }
 
-void Client::handleKey(SDL_Scancode key) {
+void Client::handleKey(Key key) {
     const KeyDecision decision = decideKey(screen_.value(), key);
     switch (decision.action) {
         case KeyAction::None:
@@ -393,23 +301,18 @@ void Client::lookAround(float xrel, float yrel) {
     pitch_ = std::clamp(pitch_, -kPitchLimit, kPitchLimit);
 }
 
-void Client::blockAction(Uint8 button) {
-    const MouseButton which = button == SDL_BUTTON_LEFT    ? MouseButton::Left
-                              : button == SDL_BUTTON_RIGHT ? MouseButton::Right
-                                                           : MouseButton::Other;
+void Client::blockAction(MouseButton button) {
     const std::optional<PreparedSound> sound = shared_.withLocked([&](game::GameState& state) {
-        return performBlockAction(state, *soundPlayer_, which, yaw_, pitch_);
+        return performBlockAction(state, *soundPlayer_, button, yaw_, pitch_);
     });
-    // Decoding and starting the sound is SDL work, done without the lock.
-    if (audioAvailable_ && sound) sounds_.startSound(*sound);
+    // Decoding and starting the sound is the platform's work, done without
+    // the lock.
+    if (sound) platform_.playSound(*sound);
 }
 
 void Client::refreshWindow() {
     const ScreenState::Value screen = screen_.value();
-    // Failing to capture the mouse or to set the title leaves the game
-    // playable, so both are best effort.
-    SDL_SetWindowRelativeMouseMode(window_, screen == ScreenState::Playing);
-    SDL_SetWindowTitle(window_, windowTitle(screen));
+    platform_.screenChanged(screen == ScreenState::Playing, windowTitle(screen));
 }
 
 bool Client::drawFrame(std::uint64_t now, double dt, bool force) {
@@ -422,8 +325,8 @@ bool Client::drawFrame(std::uint64_t now, double dt, bool force) {
 }
 
 bool Client::gameFrame(std::uint64_t now, double dt, bool force) {
-    const Vec3 displacement =
-        movementDisplacement(movementKeysFromKeyboard(SDL_GetKeyboardState(nullptr)), yaw_, dt);
+    const Vec3 displacement = movementDisplacement(
+        movementKeysFromKeyboard([this](Key key) { return platform_.keyHeld(key); }), yaw_, dt);
     {
         // Only the move, the ray and copying what the frame needs hold the
         // lock; scripts' requests run while the world is drawn below.
@@ -434,15 +337,15 @@ bool Client::gameFrame(std::uint64_t now, double dt, bool force) {
     }
     if (!force && !gameFrame_->changedSinceDrawn()) return false;
     gameFrame_->draw();
-    gameFrame_->show(renderer_, texture_);
+    gameFrame_->show(platform_.painter());
     if (overlayShown_) drawOverlay();
-    SDL_RenderPresent(renderer_);
+    platform_.present();
     return true;
 }
 
 void Client::drawOverlay() const {
     const GameView& view = gameFrame_->view();
-    const std::uint64_t nowNs = SDL_GetTicksNS();
+    const std::uint64_t nowNs = platform_.nowNs();
     OverlayFigures figures;
     figures.framesPerSecond = frameStats_.framesPerSecond(nowNs);
     figures.frameMs = frameStats_.meanFrameMs(nowNs);
@@ -455,7 +358,7 @@ void Client::drawOverlay() const {
         static_cast<double>(view.target.block.x) - static_cast<double>(view.spawn.x),
         static_cast<double>(view.target.block.y) - static_cast<double>(view.spawn.y),
         static_cast<double>(view.target.block.z) - static_cast<double>(view.spawn.z)};
-    client::drawOverlay(renderer_, overlayLines(figures));
+    client::drawOverlay(platform_.painter(), overlayLines(figures));
 }
 
 bool Client::menuFrame(bool force) {
@@ -469,12 +372,12 @@ bool Client::menuFrame(bool force) {
     drawnGenerated_ = generated;
     drawnLook_ = look_;
     if (screen_.value() == ScreenState::Title) {
-        drawTitleScreen(renderer_, generated, look_, rows);
+        drawTitleScreen(platform_.painter(), generated, look_, rows);
     } else {
-        drawPauseScreen(renderer_, rows);
+        drawPauseScreen(platform_.painter(), rows);
     }
     drawnMenuRows_ = std::move(rows);
-    SDL_RenderPresent(renderer_);
+    platform_.present();
     return true;
 }
 

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <SDL3/SDL_events.h>
-#include <SDL3/SDL_render.h>
-#include <SDL3/SDL_video.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,41 +13,63 @@
 #include "client/Hotbar.h"
 #include "client/KeyTable.h"
 #include "client/MessageLog.h"
+#include "client/Platform.h"
 #include "client/ScreenState.h"
 #include "client/SettingsFile.h"
 #include "client/Sound.h"
-#include "client/SoundStreams.h"
 #include "game/SharedGameState.h"
 #include "render/Framebuffer.h"
 #include "render/Look.h"
 
 namespace brix::client {
 
-// Exit codes of run() when SDL cannot be set up.
-inline constexpr int kExitSdlInitFailed = 20;
-inline constexpr int kExitWindowFailed = 21;
-inline constexpr int kExitTextureFailed = 22;
+// What one frame step did.
+struct FrameOutcome {
+    bool running = true;        // false once the game is to end
+    bool drew = false;          // a new picture was presented
+    std::uint64_t startNs = 0;  // when the step began, on the platform's clock
+};
 
-// The window: title, game and pause screens over the shared game state.
-// Runs on the main thread; every access to the state or to the world file
-// holds the state's lock, and no SDL call is made while holding it, so API
-// requests run between frames. The save when the window closes is not made
-// here but by the owner of the run, once the API has stopped.
+// The game as the player sees it: title, game and pause screens over the
+// shared game state, drawn and fed through a Platform. The platform's loop
+// calls frame() once per frame (the desktop window's loop, or the browser
+// page's frame callback). Every access to the state or to the world file
+// holds the state's lock, and the platform is never called while holding
+// it, so API requests run between frames. The save when the game ends is
+// not made here but by the owner of the run, once the API has stopped.
 class Client {
 public:
     static constexpr int kFrameWidth = 848;
     static constexpr int kFrameHeight = 480;
 
-    Client(game::SharedGameState& shared, ClientConfig config);
+    Client(game::SharedGameState& shared, ClientConfig config, Platform& platform);
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
-    // The whole life of the window; returns 0 when it was closed, else the
-    // code of the SDL set-up step that failed. A Client runs once.
-    int run();
+    // Tells why the settings file was ignored, when it was; said before the
+    // window opens, so that it is the first thing read.
+    void reportSettingsProblem();
+    // Loads the world file when there is one and shows the title screen.
+    void start();
+    // Handles the waiting input, moves the player and draws when something
+    // changed.
+    FrameOutcome frame();
+    // Keeps the settings for the next run.
+    void finish();
+
+    // F5's save and F9's reload, for a platform that offers them otherwise
+    // too (the page's own buttons); each says in the log how it went.
+    bool saveWorld();
+    bool reloadWorld();
+    // N's new world, for a platform that asks for one otherwise (the page's
+    // address can name a seed).
+    void newWorld() { startNewWorld(); }
+    // How many times the world file has been written in this run.
+    std::uint64_t worldFileWrites() const { return worldFileWrites_; }
+    const MessageLog& messageLog() const { return messageLog_; }
+    ScreenState::Value screen() const { return screen_.value(); }
 
 private:
-    bool startUp(int& failureCode);
     void setUpAssets();
     void loadWorldAtStartUp();
     void shutDown();
@@ -71,46 +89,39 @@ private:
     // Writes the look, the view distance and the window size to the
     // settings file; a failure is reported and otherwise ignored.
     void storeSettings();
-    void turnWheel(const SDL_MouseWheelEvent& wheel);
+    void turnWheel(float notches);
 
-    void handleEvent(const SDL_Event& event);
-    void handleKey(SDL_Scancode key);
+    void handleEvent(const InputEvent& event);
+    void handleKey(Key key);
     void lookAround(float xrel, float yrel);
-    void blockAction(Uint8 button);
+    void blockAction(MouseButton button);
     void refreshWindow();
 
-    void setUpPacing();
     // Each returns whether it drew; nothing is drawn when nothing changed
     // since the last frame and force is false.
     bool drawFrame(std::uint64_t now, double dt, bool force);
     bool gameFrame(std::uint64_t now, double dt, bool force);
     bool menuFrame(bool force);
     void drawOverlay() const;
-    // Sleeps until the next frame is due.
-    void waitForNextFrame(std::uint64_t frameStartNs, bool drew);
 
-    // Seconds since SDL start-up of the frame being handled, for log lines.
+    // Seconds since the platform started of the frame being handled, for
+    // log lines.
     double frameSeconds() const { return static_cast<double>(frameTicks_) / 1000.0; }
 
     game::SharedGameState& shared_;
+    Platform& platform_;
     const std::filesystem::path worldPath_;
     const std::optional<std::uint32_t> seed_;
     const std::optional<std::filesystem::path> assetsPath_;
     const std::int32_t viewDistance_;
-    const std::optional<std::int32_t> maxFps_;
     const std::function<bool()> stopRequested_;
     const std::optional<std::filesystem::path> settingsPath_;
     StoredSettings stored_;
     const std::string settingsProblem_;
     bool lookHintDue_ = false;
 
-    SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    bool audioAvailable_ = false;
     std::optional<ClientAssetSource> assets_;
     std::optional<SoundPlayer> soundPlayer_;
-    SoundStreams sounds_;
     MessageLog messageLog_;
     ScreenState screen_;
     double yaw_ = 0.0;
@@ -123,9 +134,9 @@ private:
     bool running_ = false;
     std::uint64_t lastTicks_ = 0;
     std::uint64_t frameTicks_ = 0;
+    std::uint64_t worldFileWrites_ = 0;
 
     std::optional<GameFrame> gameFrame_;
-    FramePacer pacer_;
     FrameStats frameStats_;
     bool overlayShown_ = false;
     // What the window showed last, so unchanged frames are not drawn again.

@@ -1,7 +1,5 @@
 #include "client/DebugOverlay.h"
 
-#include <SDL3/SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -61,43 +59,28 @@ std::vector<std::string> overlayLines(const OverlayFigures& f) {
     return lines;
 }
 
-void drawOverlay(SDL_Renderer* renderer, const std::vector<std::string>& lines) {
+void drawOverlay(Painter& painter, const std::vector<std::string>& lines) {
     // The picture is drawn at the game's size and scaled to the window; in a
     // window smaller than that the 8-pixel font would shrink below what can
     // be read, so the overlay is scaled back up to whole window pixels.
-    int logicalWidth = 0;
-    int logicalHeight = 0;
-    SDL_RendererLogicalPresentation mode = SDL_LOGICAL_PRESENTATION_DISABLED;
-    int outputWidth = 0;
-    int outputHeight = 0;
-    float textScale = 1.0f;
-    if (SDL_GetRenderLogicalPresentation(renderer, &logicalWidth, &logicalHeight, &mode) &&
-        mode != SDL_LOGICAL_PRESENTATION_DISABLED && logicalWidth > 0 && logicalHeight > 0 &&
-        SDL_GetRenderOutputSize(renderer, &outputWidth, &outputHeight)) {
-        const float shrink =
-            std::min(static_cast<float>(outputWidth) / static_cast<float>(logicalWidth),
-                     static_cast<float>(outputHeight) / static_cast<float>(logicalHeight));
-        if (shrink > 0.0f && shrink < 1.0f) textScale = 1.0f / shrink;
-    }
-    SDL_SetRenderScale(renderer, textScale, textScale);
+    const float textScale = painter.smallWindowTextScale();
+    painter.setScale(textScale);
 
     constexpr float kLeft = 6.0f;
     constexpr float kTop = 6.0f;
     constexpr float kLineHeight = 11.0f;
     std::size_t longest = 0;
     for (const std::string& line : lines) longest = std::max(longest, line.size());
-    const SDL_FRect backing{kLeft - 3.0f, kTop - 3.0f,
-                            static_cast<float>(longest) * SDL_DEBUG_TEXT_FONT_CHARACTER_SIZE + 6.0f,
-                            static_cast<float>(lines.size()) * kLineHeight + 4.0f};
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderFillRect(renderer, &backing);
-    SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
+    painter.fillRect(
+        {kLeft - 3.0f, kTop - 3.0f, static_cast<float>(longest) * Painter::kGlyphSize + 6.0f,
+         static_cast<float>(lines.size()) * kLineHeight + 4.0f},
+        {0, 0, 0});
     float y = kTop;
     for (const std::string& line : lines) {
-        SDL_RenderDebugText(renderer, kLeft, y, line.c_str());
+        painter.text(kLeft, y, line, {255, 255, 255});
         y += kLineHeight;
     }
-    SDL_SetRenderScale(renderer, 1.0f, 1.0f);
+    painter.setScale(1.0f);
 }
 
 }  // namespace brix::client

@@ -3,9 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "client/Painter.h"
 #include "world/Types.h"
-
-struct SDL_Renderer;
 
 namespace brix::client {
 
@@ -26,6 +25,6 @@ struct OverlayFigures {
 std::vector<std::string> overlayLines(const OverlayFigures& figures);
 
 // Draws the lines at the upper left over a dark backing.
-void drawOverlay(SDL_Renderer* renderer, const std::vector<std::string>& lines);
+void drawOverlay(Painter& painter, const std::vector<std::string>& lines);
 
 }  // namespace brix::client

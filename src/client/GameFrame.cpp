@@ -59,10 +59,9 @@ void GameFrame::draw() {
     drawnOnce_ = true;
 }
 
-void GameFrame::show(SDL_Renderer* renderer, SDL_Texture* texture) const {
-    SDL_UpdateTexture(texture, nullptr, target_.image().pixels.data(), kWidth * 4);
-    SDL_RenderTexture(renderer, texture, nullptr, nullptr);
-    drawHud(renderer, layoutHud(kWidth, kHeight, view_.selectedSlot), view_.swatches, view_.rows);
+void GameFrame::show(Painter& painter) const {
+    painter.image(target_.image());
+    drawHud(painter, layoutHud(kWidth, kHeight, view_.selectedSlot), view_.swatches, view_.rows);
 }
 
 }  // namespace brix::client

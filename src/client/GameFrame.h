@@ -1,7 +1,5 @@
 #pragma once
 
-#include <SDL3/SDL_render.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +9,7 @@
 #include "client/Hotbar.h"
 #include "client/HudLayout.h"
 #include "client/MessageLog.h"
+#include "client/Painter.h"
 #include "game/GameState.h"
 #include "render/ChunkMeshCache.h"
 #include "render/FrameDrawer.h"
@@ -55,7 +54,7 @@ struct GameView {
 //   camera, forwards chat and lays out the HUD;
 // - draw (no lock): meshes what changed and draws the world into the frame
 //   target on the worker threads;
-// - show (no lock, SDL): uploads the image, draws the HUD and presents.
+// - show (no lock): paints the image and the HUD over it.
 // Requests of scripts therefore run while the world is being drawn.
 class GameFrame {
 public:
@@ -72,7 +71,7 @@ public:
     bool changedSinceDrawn() const { return !drawnOnce_ || !(view_ == drawnView_); }
     // Draws in the look of the last update.
     void draw();
-    void show(SDL_Renderer* renderer, SDL_Texture* texture) const;
+    void show(Painter& painter) const;
 
     const GameView& view() const { return view_; }
     const render::Framebuffer& image() const { return target_.image(); }

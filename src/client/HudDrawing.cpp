@@ -1,7 +1,5 @@
 #include "client/HudDrawing.h"
 
-#include <SDL3/SDL_render.h>
-
 #include <algorithm>
 
 namespace brix::client {
@@ -22,18 +20,18 @@ constexpr float kSlotInset = 1.0f;
 constexpr float kSlotSize = 20.0f;
 constexpr float kSwatchInset = 4.0f;
 
-void drawSlots(SDL_Renderer* renderer, const HudLayout& layout, const HotbarSwatches& swatches) {
+constexpr PaintColour kWhite{255, 255, 255};
+
+void drawSlots(Painter& painter, const HudLayout& layout, const HotbarSwatches& swatches) {
     const float s = layout.scale;
     for (std::size_t i = 0; i < swatches.size(); ++i) {
-        const SDL_FRect slot{layout.hotbarX + (kSlotInset + kSlotPitch * static_cast<float>(i)) * s,
+        const PaintRect slot{layout.hotbarX + (kSlotInset + kSlotPitch * static_cast<float>(i)) * s,
                              layout.hotbarY + kSlotInset * s, kSlotSize * s, kSlotSize * s};
-        SDL_SetRenderDrawColor(renderer, 88, 88, 88, 255);
-        SDL_RenderRect(renderer, &slot);
+        painter.outlineRect(slot, {88, 88, 88});
         if (const auto& colour = swatches[i]) {
-            const SDL_FRect swatch{slot.x + kSwatchInset * s, slot.y + kSwatchInset * s,
+            const PaintRect swatch{slot.x + kSwatchInset * s, slot.y + kSwatchInset * s,
                                    slot.w - 2 * kSwatchInset * s, slot.h - 2 * kSwatchInset * s};
-            SDL_SetRenderDrawColor(renderer, colour->r, colour->g, colour->b, 255);
-            SDL_RenderFillRect(renderer, &swatch);
+            painter.fillRect(swatch, {colour->r, colour->g, colour->b});
         }
     }
 }
@@ -42,41 +40,35 @@ void drawSlots(SDL_Renderer* renderer, const HudLayout& layout, const HotbarSwat
 
 // A failed draw call only spoils this frame's picture; the next frame draws
 // everything again, so results are not checked here.
-void drawHud(SDL_Renderer* renderer, const HudLayout& layout, const HotbarSwatches& swatches,
+void drawHud(Painter& painter, const HudLayout& layout, const HotbarSwatches& swatches,
              const std::vector<std::string>& rows) {
-    SDL_SetRenderDrawColor(renderer, 20, 20, 20, 255);
-    const SDL_FRect hotbar{layout.hotbarX, layout.hotbarY, layout.hotbarW, layout.hotbarH};
-    SDL_RenderFillRect(renderer, &hotbar);
-    drawSlots(renderer, layout, swatches);
+    painter.fillRect({layout.hotbarX, layout.hotbarY, layout.hotbarW, layout.hotbarH},
+                     {20, 20, 20});
+    drawSlots(painter, layout, swatches);
 
-    SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
-    const SDL_FRect selection{layout.selectionX, layout.selectionY, layout.selectionW,
-                              layout.selectionH};
-    SDL_RenderRect(renderer, &selection);
+    painter.outlineRect(
+        {layout.selectionX, layout.selectionY, layout.selectionW, layout.selectionH}, kWhite);
 
     const float cx = layout.crosshairX;
     const float cy = layout.crosshairY;
-    SDL_RenderLine(renderer, cx - kCrosshairHalfLength, cy, cx + kCrosshairHalfLength, cy);
-    SDL_RenderLine(renderer, cx, cy - kCrosshairHalfLength, cx, cy + kCrosshairHalfLength);
+    painter.line(cx - kCrosshairHalfLength, cy, cx + kCrosshairHalfLength, cy, kWhite);
+    painter.line(cx, cy - kCrosshairHalfLength, cx, cy + kCrosshairHalfLength, kWhite);
 
-    drawMessageRows(renderer, rows);
+    drawMessageRows(painter, rows);
 }
 
-void drawMessageRows(SDL_Renderer* renderer, const std::vector<std::string>& rows) {
-    drawMessageRows(renderer, rows, kFirstLineY);
+void drawMessageRows(Painter& painter, const std::vector<std::string>& rows) {
+    drawMessageRows(painter, rows, kFirstLineY);
 }
 
-void drawMessageRows(SDL_Renderer* renderer, const std::vector<std::string>& rows,
-                     float firstRowY) {
+void drawMessageRows(Painter& painter, const std::vector<std::string>& rows, float firstRowY) {
     constexpr float kBottom = 480.0f;
     const auto fitting =
         static_cast<std::size_t>(std::max(0.0f, (kBottom - firstRowY) / kLineHeight));
     const std::size_t first = rows.size() > fitting ? rows.size() - fitting : 0;
-    SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
     for (std::size_t i = first; i < rows.size(); ++i) {
-        SDL_RenderDebugText(renderer, kTextX,
-                            firstRowY + kLineHeight * static_cast<float>(i - first),
-                            rows[i].c_str());
+        painter.text(kTextX, firstRowY + kLineHeight * static_cast<float>(i - first), rows[i],
+                     kWhite);
     }
 }
 

@@ -8,7 +8,7 @@
 
 namespace brix::client {
 
-// Characters of SDL's 8 x 8 debug font that fit one message row: the rows
+// Characters of the HUD's 8 x 8 font that fit one message row: the rows
 // start 12 pixels in and keep the same margin on the right of the 848-wide
 // HUD.
 inline constexpr std::size_t kMessageColumns = (848 - 2 * 12) / 8;

@@ -4,50 +4,50 @@ namespace brix::client {
 
 namespace {
 
-KeyDecision onTitle(SDL_Scancode key) {
+KeyDecision onTitle(Key key) {
     switch (key) {
-        case SDL_SCANCODE_ESCAPE:
+        case Key::Escape:
             return {KeyAction::Quit};
-        case SDL_SCANCODE_N:
+        case Key::N:
             return {KeyAction::NewWorld};
-        case SDL_SCANCODE_L:
+        case Key::L:
             return {KeyAction::LoadWorld};
-        case SDL_SCANCODE_RETURN:
+        case Key::Enter:
             return {KeyAction::ContinueWorld};
-        case SDL_SCANCODE_F6:
+        case Key::F6:
             return {KeyAction::ToggleLook};
         default:
             return {};
     }
 }
 
-KeyDecision onPause(SDL_Scancode key) {
+KeyDecision onPause(Key key) {
     switch (key) {
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_ESCAPE:
+        case Key::Enter:
+        case Key::Escape:
             return {KeyAction::Resume};
-        case SDL_SCANCODE_T:
+        case Key::T:
             return {KeyAction::ToTitle};
-        case SDL_SCANCODE_F5:
+        case Key::F5:
             return {KeyAction::SaveWorld};
         default:
             return {};
     }
 }
 
-KeyDecision onGame(SDL_Scancode key) {
-    // The digit row: SDL numbers 1..9 consecutively, then 0.
-    if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_9) {
-        return {KeyAction::SelectSlot, static_cast<int>(key - SDL_SCANCODE_1)};
+KeyDecision onGame(Key key) {
+    // The digit row, 1 to 9; the keys are numbered consecutively.
+    if (key >= Key::Digit1 && key <= Key::Digit9) {
+        return {KeyAction::SelectSlot, static_cast<int>(key) - static_cast<int>(Key::Digit1)};
     }
     switch (key) {
-        case SDL_SCANCODE_ESCAPE:
+        case Key::Escape:
             return {KeyAction::SaveAndPause};
-        case SDL_SCANCODE_F5:
+        case Key::F5:
             return {KeyAction::SaveWorld};
-        case SDL_SCANCODE_F9:
+        case Key::F9:
             return {KeyAction::ReloadWorld};
-        case SDL_SCANCODE_F6:
+        case Key::F6:
             return {KeyAction::ToggleLook};
         default:
             return {};
@@ -56,7 +56,7 @@ KeyDecision onGame(SDL_Scancode key) {
 
 }  // namespace
 
-KeyDecision decideKey(ScreenState::Value screen, SDL_Scancode key) {
+KeyDecision decideKey(ScreenState::Value screen, Key key) {
     switch (screen) {
         case ScreenState::Title:
             return onTitle(key);

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <SDL3/SDL_scancode.h>
-
+#include "client/Keys.h"
 #include "client/ScreenState.h"
 
 namespace brix::client {
@@ -30,6 +29,6 @@ struct KeyDecision {
 
 // The key table: the action of a (non-repeated) key press by screen and
 // physical key.
-KeyDecision decideKey(ScreenState::Value screen, SDL_Scancode key);
+KeyDecision decideKey(ScreenState::Value screen, Key key);
 
 }  // namespace brix::client

@@ -1,19 +1,16 @@
 #include "client/KeyboardMovement.h"
 
-#include <SDL3/SDL_scancode.h>
-
 namespace brix::client {
 
-MovementKeys movementKeysFromKeyboard(const bool* keyboardState) {
-    const auto held = [keyboardState](SDL_Scancode key) { return keyboardState[key]; };
+MovementKeys movementKeysFromKeyboard(const std::function<bool(Key)>& held) {
     MovementKeys keys;
-    keys.forward = held(SDL_SCANCODE_W);
-    keys.back = held(SDL_SCANCODE_S);
-    keys.left = held(SDL_SCANCODE_A);
-    keys.right = held(SDL_SCANCODE_D);
-    keys.up = held(SDL_SCANCODE_SPACE);
-    keys.down = held(SDL_SCANCODE_LCTRL) || held(SDL_SCANCODE_RCTRL);
-    keys.fast = held(SDL_SCANCODE_LSHIFT) || held(SDL_SCANCODE_RSHIFT);
+    keys.forward = held(Key::W);
+    keys.back = held(Key::S);
+    keys.left = held(Key::A);
+    keys.right = held(Key::D);
+    keys.up = held(Key::Space);
+    keys.down = held(Key::LeftCtrl) || held(Key::RightCtrl);
+    keys.fast = held(Key::LeftShift) || held(Key::RightShift);
     return keys;
 }
 

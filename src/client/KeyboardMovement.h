@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
+
+#include "client/Keys.h"
 #include "client/MovementInput.h"
 
 namespace brix::client {
 
-// The movement keys from SDL's keyboard state, indexed by physical key
-// (scancode): W, A, S, D, Space, either Ctrl and either Shift.
-MovementKeys movementKeysFromKeyboard(const bool* keyboardState);
+// The movement keys from which keys are held: W, A, S, D, Space, either
+// Ctrl and either Shift.
+MovementKeys movementKeysFromKeyboard(const std::function<bool(Key)>& held);
 
 }  // namespace brix::client

@@ -1,7 +1,5 @@
 #include "client/MenuScreens.h"
 
-#include <SDL3/SDL_render.h>
-
 #include "client/HudDrawing.h"
 
 namespace brix::client {
@@ -14,33 +12,29 @@ std::string titleLookLine(render::Look look) {
                                        : "F6      Look: classic (clear: block colours)";
 }
 
-void drawTitleScreen(SDL_Renderer* renderer, bool worldGenerated, render::Look look,
+void drawTitleScreen(Painter& painter, bool worldGenerated, render::Look look,
                      const std::vector<std::string>& messageRows) {
-    SDL_SetRenderDrawColor(renderer, 95, 163, 225, 255);
-    SDL_RenderClear(renderer);
-    SDL_SetRenderDrawColor(renderer, 30, 30, 30, 255);
-    const SDL_FRect box{190.0f, 105.0f, 468.0f, 270.0f};
-    SDL_RenderFillRect(renderer, &box);
-    SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
-    SDL_RenderDebugText(renderer, 316.0f, 145.0f, "BRIXLAND: KITE EDITION");
-    SDL_RenderDebugText(renderer, 270.0f, 210.0f, "N       Create new world");
-    SDL_RenderDebugText(renderer, 270.0f, 232.0f, "L       Load saved world");
-    if (worldGenerated) SDL_RenderDebugText(renderer, 270.0f, 254.0f, "ENTER   Continue world");
-    SDL_RenderDebugText(renderer, 270.0f, 276.0f, titleLookLine(look).c_str());
-    SDL_RenderDebugText(renderer, 270.0f, 300.0f, "ESC     Quit");
+    constexpr PaintColour kWhite{255, 255, 255};
+    painter.clear({95, 163, 225});
+    painter.fillRect({190.0f, 105.0f, 468.0f, 270.0f}, {30, 30, 30});
+    painter.text(316.0f, 145.0f, "BRIXLAND: KITE EDITION", kWhite);
+    painter.text(270.0f, 210.0f, "N       Create new world", kWhite);
+    painter.text(270.0f, 232.0f, "L       Load saved world", kWhite);
+    if (worldGenerated) painter.text(270.0f, 254.0f, "ENTER   Continue world", kWhite);
+    painter.text(270.0f, 276.0f, titleLookLine(look), kWhite);
+    painter.text(270.0f, 300.0f, "ESC     Quit", kWhite);
     // Below the box, so that the menu stays readable.
-    drawMessageRows(renderer, messageRows, 385.0f);
+    drawMessageRows(painter, messageRows, 385.0f);
 }
 
-void drawPauseScreen(SDL_Renderer* renderer, const std::vector<std::string>& messageRows) {
-    SDL_SetRenderDrawColor(renderer, 35, 40, 48, 255);
-    SDL_RenderClear(renderer);
-    SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
-    SDL_RenderDebugText(renderer, 330.0f, 170.0f, "GAME PAUSED");
-    SDL_RenderDebugText(renderer, 258.0f, 215.0f, "ESC / ENTER  Resume");
-    SDL_RenderDebugText(renderer, 258.0f, 235.0f, "T            Title screen");
-    SDL_RenderDebugText(renderer, 258.0f, 255.0f, "F5           Save world");
-    drawMessageRows(renderer, messageRows);
+void drawPauseScreen(Painter& painter, const std::vector<std::string>& messageRows) {
+    constexpr PaintColour kWhite{255, 255, 255};
+    painter.clear({35, 40, 48});
+    painter.text(330.0f, 170.0f, "GAME PAUSED", kWhite);
+    painter.text(258.0f, 215.0f, "ESC / ENTER  Resume", kWhite);
+    painter.text(258.0f, 235.0f, "T            Title screen", kWhite);
+    painter.text(258.0f, 255.0f, "F5           Save world", kWhite);
+    drawMessageRows(painter, messageRows);
 }
 
 }  // namespace brix::client

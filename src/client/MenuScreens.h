@@ -3,20 +3,19 @@
 #include <string>
 #include <vector>
 
+#include "client/Painter.h"
 #include "render/Look.h"
-
-struct SDL_Renderer;
 
 namespace brix::client {
 
 // The title screen; the continue line shows only when a world is held, and
 // the look line names the look the game will be drawn in. The message rows
 // show below, as in the game, so that no key goes unanswered.
-void drawTitleScreen(SDL_Renderer* renderer, bool worldGenerated, render::Look look,
+void drawTitleScreen(Painter& painter, bool worldGenerated, render::Look look,
                      const std::vector<std::string>& messageRows);
 
 // The pause screen, with the message rows below.
-void drawPauseScreen(SDL_Renderer* renderer, const std::vector<std::string>& messageRows);
+void drawPauseScreen(Painter& painter, const std::vector<std::string>& messageRows);
 
 // The line of the title screen that names F6 and the look it gives.
 std::string titleLookLine(render::Look look);

@@ -9,7 +9,7 @@ namespace brix::client {
 
 struct MessageLogEntry {
     std::string text;
-    double time = 0.0;  // seconds since SDL start-up
+    double time = 0.0;  // seconds since the platform started
 };
 
 // Recent lines for the HUD with their arrival time. Keeps the newest 64.

@@ -33,7 +33,7 @@ bool isValidSoundName(std::string_view name);
 
 // The half of sound playback that runs under the state lock: checks the name,
 // computes the volume from the distance to the camera and reads the file.
-// It makes no SDL call; SoundStreams starts what it prepares.
+// It plays nothing; the platform starts what it prepares.
 class SoundPlayer {
 public:
     explicit SoundPlayer(const assets::AssetSource& source) : source_(source) {}

@@ -37,8 +37,13 @@ WorkerPool::~WorkerPool() {
 }
 
 int WorkerPool::defaultThreads() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // WebAssembly built without threads: the calling thread does everything.
+    return 1;
+#else
     const unsigned cores = std::thread::hardware_concurrency();
     return static_cast<int>(std::clamp(cores, 1u, 8u));
+#endif
 }
 
 void WorkerPool::runErased(std::size_t pieces, const void* context, Trampoline trampoline) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "game/GameState.h"
+#include "internal/NumberCompat.h"
 #include "storage/FileIo.h"
 #include "storage/LevelStorage.h"
 
@@ -73,7 +74,7 @@ public:
         const char* end = token->data() + token->size();
         std::from_chars_result result;
         if constexpr (std::is_floating_point_v<T>)
-            result = std::from_chars(token->data(), end, out, std::chars_format::general);
+            result = compat::floatingFromChars(token->data(), end, out);
         else
             result = std::from_chars(token->data(), end, out);
         return result.ec == std::errc() && result.ptr == end;
@@ -176,8 +177,7 @@ public:
         char digits[32];
         std::to_chars_result result;
         if constexpr (std::is_floating_point_v<T>)
-            result = std::to_chars(digits, digits + sizeof digits, value,
-                                   std::chars_format::general, 17);
+            result = compat::floatingToChars(digits, digits + sizeof digits, value, 17);
         else
             result = std::to_chars(digits, digits + sizeof digits, value);
         text_.append(digits, result.ptr);

@@ -1,10 +1,11 @@
 #include "storage/Nbt.h"
 
 #include <algorithm>
-#include <bit>
 #include <istream>
 #include <limits>
 #include <ostream>
+
+#include "internal/NumberCompat.h"
 
 namespace brix::storage {
 
@@ -171,13 +172,13 @@ public:
             case NbtTagType::Float: {
                 std::uint32_t bits = 0;
                 if (!readU32(in_, order_, bits)) return false;
-                tag = NbtTag::ofFloat(std::bit_cast<float>(bits));
+                tag = NbtTag::ofFloat(compat::bitCast<float>(bits));
                 return true;
             }
             case NbtTagType::Double: {
                 std::uint64_t bits = 0;
                 if (!readU64(in_, order_, bits)) return false;
-                tag = NbtTag::ofDouble(std::bit_cast<double>(bits));
+                tag = NbtTag::ofDouble(compat::bitCast<double>(bits));
                 return true;
             }
             case NbtTagType::ByteArray: {
@@ -317,10 +318,10 @@ private:
                 writeU64(out_, order_, static_cast<std::uint64_t>(tag.longValue()));
                 break;
             case NbtTagType::Float:
-                writeU32(out_, order_, std::bit_cast<std::uint32_t>(tag.floatValue()));
+                writeU32(out_, order_, compat::bitCast<std::uint32_t>(tag.floatValue()));
                 break;
             case NbtTagType::Double:
-                writeU64(out_, order_, std::bit_cast<std::uint64_t>(tag.doubleValue()));
+                writeU64(out_, order_, compat::bitCast<std::uint64_t>(tag.doubleValue()));
                 break;
             case NbtTagType::ByteArray: {
                 const auto& bytes = tag.byteArray();

@@ -9,6 +9,7 @@
 
 #include "client/KeyboardMovement.h"
 #include "client/MovementInput.h"
+#include "client/sdl/SdlKeys.h"
 #include "game/GameState.h"
 
 namespace {
@@ -97,14 +98,18 @@ TEST(KeyboardMovementTest, PhysicalKeysMapToTheMovementKeys) {
     for (const Case& c : cases) {
         std::array<bool, SDL_SCANCODE_COUNT> state{};
         state[c.key] = true;
-        const MovementKeys keys = brix::client::movementKeysFromKeyboard(state.data());
+        const MovementKeys keys =
+            brix::client::movementKeysFromKeyboard([&state](brix::client::Key key) {
+                return state[brix::client::sdl::scancodeOfKey(key)];
+            });
         for (const auto field : fields) {
             EXPECT_EQ(keys.*field, field == c.field) << "scancode " << static_cast<int>(c.key);
         }
     }
     std::array<bool, SDL_SCANCODE_COUNT> others{};
     others[SDL_SCANCODE_UP] = others[SDL_SCANCODE_E] = others[SDL_SCANCODE_LALT] = true;
-    const MovementKeys none = brix::client::movementKeysFromKeyboard(others.data());
+    const MovementKeys none = brix::client::movementKeysFromKeyboard(
+        [&others](brix::client::Key key) { return others[brix::client::sdl::scancodeOfKey(key)]; });
     for (const auto field : fields) EXPECT_FALSE(none.*field);
 }
 

@@ -6,6 +6,7 @@
 
 #include "client/KeyTable.h"
 #include "client/ScreenState.h"
+#include "client/sdl/SdlKeys.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ TEST(KeyTable, ActionsByScreenAndKey) {
         {S::Playing, SDL_SCANCODE_W, {}},
     };
     for (const Case& c : cases) {
-        const KeyDecision decision = decideKey(c.screen, c.key);
+        const KeyDecision decision = decideKey(c.screen, brix::client::sdl::keyOfScancode(c.key));
         EXPECT_EQ(decision, c.expected)
             << "screen " << c.screen << " key " << SDL_GetScancodeName(c.key) << ": got action "
             << static_cast<int>(decision.action) << " slot " << decision.slot;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "client/SoundStreams.h"
 #include "client/WavFile.h"
+#include "client/sdl/SoundStreams.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "client/SoundStreams.h"
+#include "client/sdl/SoundStreams.h"
 
 #include <SDL3/SDL_audio.h>
 #include <SDL3/SDL_iostream.h>

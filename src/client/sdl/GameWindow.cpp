@@ -1,4 +1,4 @@
-#include "client/GameWindow.h"
+#include "client/sdl/GameWindow.h"
 
 #include <SDL3/SDL_hints.h>
 #include <SDL3/SDL_opengl.h>

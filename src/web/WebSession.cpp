@@ -1,0 +1,61 @@
+#include "web/WebSession.h"
+
+#include "render/SoftwareRenderer.h"
+
+namespace brix::web {
+
+client::ClientConfig WebSession::configFor(std::optional<std::uint32_t> seed) {
+    client::ClientConfig config;
+    config.worldPath = kWorldPath;
+    config.seed = seed;
+    return config;
+}
+
+WebSession::WebSession(std::optional<std::uint32_t> seed)
+    : handler_(api::makeCommandHandler(shared_)),
+      platform_(kWidth, kHeight),
+      client_(shared_, configFor(seed), platform_) {
+    client_.start();
+    if (seed) client_.newWorld();
+}
+
+bool WebSession::frame(double nowMs) {
+    platform_.setNowMs(nowMs);
+    const client::FrameOutcome outcome = client_.frame();
+    if (!outcome.running) {
+        // What the desktop saves when its window closes.
+        const bool generated =
+            shared_.withLocked([](const game::GameState& state) { return state.isGenerated(); });
+        if (generated) client_.saveWorld();
+        client_.start();
+    }
+    if (!platform_.takePresented()) return false;
+    showingView_ = false;
+    return true;
+}
+
+std::optional<std::string> WebSession::request(std::string_view line) {
+    return api::answerRequestLine(line, handler_);
+}
+
+std::uint64_t WebSession::takeWorldFileWrites() {
+    const std::uint64_t writes = client_.worldFileWrites();
+    const std::uint64_t fresh = writes - reportedWrites_;
+    reportedWrites_ = writes;
+    return fresh;
+}
+
+std::string WebSession::lastMessage() const {
+    const auto& entries = client_.messageLog().entries();
+    return entries.empty() ? std::string() : entries.back().text;
+}
+
+void WebSession::renderView(const render::Camera& camera, std::int32_t chunkRadius,
+                            render::Look look) {
+    const auto state = shared_.lock();
+    view_ = render::renderFrameWithThreads(state->world(), camera, kWidth, kHeight, chunkRadius, {},
+                                           1, look);
+    showingView_ = true;
+}
+
+}  // namespace brix::web

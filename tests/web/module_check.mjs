@@ -1,0 +1,191 @@
+// Checks the WebAssembly module against the native program, in Node:
+//  - a table of request lines gets the same reply bytes from the module as
+//    from the native brixland --headless over TCP, started on the same seed;
+//  - brix_render_view draws the same pixels as the native brix-render for
+//    fixed views;
+//  - the client runs in the module: a frame is painted, W walks the player.
+// Usage: node tests/web/module_check.mjs <web build dir> <native build dir>
+// (the native build dir holds src/app/brixland and tools/brix-render).
+
+import { spawn, spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+
+const [webDir, nativeDir] = process.argv.slice(2);
+if (!webDir || !nativeDir) {
+    console.error('usage: node module_check.mjs <web build dir> <native build dir>');
+    process.exit(2);
+}
+const seed = 4242;
+const port = 20000 + (process.pid % 20000);
+let failures = 0;
+const fail = (what) => { failures += 1; console.log(`FAIL ${what}`); };
+const pass = (what) => console.log(`ok   ${what}`);
+
+const require = createRequire(import.meta.url);
+async function loadModule() {
+    const factory = require(path.resolve(webDir, 'brixland.js'));
+    // Node's fetch cannot read a file path, so the module gets the bytes.
+    return factory({ wasmBinary: fs.readFileSync(path.resolve(webDir, 'brixland.wasm')),
+                     print: () => {}, printErr: () => {} });
+}
+
+// Requests of every kind: queries, changes, bad syntax, no reply, odd numbers.
+const requests = [
+    'world.getBlock(0,0,0)', 'world.getBlock(0,-1,0)', 'world.getBlockWithData(1,-1,1)',
+    'world.getHeight(5,7)', 'world.getHeight(-40,33)', 'player.getPos()', 'player.getTile()',
+    'world.setBlock(1,2,3,4)', 'world.getBlock(1,2,3)', 'world.setBlocks(0,5,0,3,7,3,5,2)',
+    'world.getBlocks(0,5,0,3,7,3)', 'world.getBlockWithData(2,6,2)', 'player.setPos(1.5,20.25,-3.75)',
+    'player.getPos()', 'player.setTile(4,30,4)', 'player.getTile()', 'chat.post(hello, web world)',
+    'world.getPlayerEntityIds()', 'camera.mode.setNormal()', 'world.setting(world_immutable,1)',
+    'world.setBlock(9,9,9,1)', 'world.getBlock(9,9,9)', 'world.setting(world_immutable,0)',
+    'events.block.hits()', 'events.clear()', 'world.getBlock(1e400,0,0)', 'world.getBlock(a,b,c)',
+    'nosuch.command()', 'world.getBlock(0,0', '', '   ', 'world.getBlock( 3 , -2 , 1 )',
+    'player.setPos(nan,1,1)', 'player.getPos()', 'player.setPos(0.1,33.3,-7.123456789e-5)',
+    'player.getPos()', 'world.setBlock(2147483647,0,0,1)',
+    'world.getHeight(2147483647,-2147483648)', 'world.setBlocks(0,0,0,1,1,1,400)',
+    'world.getBlock(0,0,0)',
+];
+
+function nativeReplies(lines) {
+    return new Promise((resolve, reject) => {
+        const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brix-module-check-'));
+        const program = spawn(path.resolve(nativeDir, 'src', 'app', 'brixland'),
+            ['--headless', '--seed', String(seed), '--port', String(port),
+             '--world', path.join(dir, 'world.brixworld')], { stdio: 'ignore' });
+        // The program saves the world when it is stopped; the file comes
+        // back with the replies.
+        const finish = (replies, error) => {
+            program.on('exit', () => {
+                let world = null;
+                try { world = fs.readFileSync(path.join(dir, 'world.brixworld')); } catch { }
+                fs.rmSync(dir, { recursive: true, force: true });
+                if (error) reject(error); else resolve({ replies, world });
+            });
+            program.kill('SIGTERM');
+        };
+        let tries = 0;
+        const connect = () => {
+            const socket = net.connect(port, '127.0.0.1');
+            let received = Buffer.alloc(0);
+            socket.on('connect', () => {
+                socket.write(lines.map((line) => line + '\n').join(''));
+                socket.end();
+            });
+            socket.on('data', (data) => { received = Buffer.concat([received, data]); });
+            socket.on('close', () => { if (socket.connected !== false) finish(received); });
+            socket.on('error', (error) => {
+                socket.connected = false;
+                if (error.code === 'ECONNREFUSED' && ++tries < 100) setTimeout(connect, 100);
+                else finish(null, error);
+            });
+        };
+        setTimeout(connect, 100);
+    });
+}
+
+function sha(bytes) { return createHash('sha256').update(bytes).digest('hex').slice(0, 16); }
+
+const m = await loadModule();
+const request = m.cwrap('brix_request', 'number', ['string']);
+const call = (line) => { const at = request(line); return at ? m.UTF8ToString(at) : null; };
+
+// (a) API replies.
+if (m._brix_start(1, seed) !== 0) fail('brix_start');
+const moduleReplies = requests.map(call);
+const expected = Buffer.from(moduleReplies.filter((r) => r !== null).join(''), 'utf8');
+const { replies: native, world: nativeWorld } = await nativeReplies(requests);
+if (Buffer.compare(native, expected) === 0) {
+    pass(`${requests.length} requests: ${moduleReplies.filter((r) => r !== null).length} replies, ` +
+         `${expected.length} bytes identical to the native server's (sha256 ${sha(expected)})`);
+} else {
+    fail(`API replies differ from the native server's\n  module: ${JSON.stringify(expected.toString())}` +
+         `\n  native: ${JSON.stringify(native.toString())}`);
+}
+
+// The world file the module writes (numbers written and read through the
+// browser's own stand-ins for to_chars/from_chars) is the native one, and it
+// loads back.
+m.FS.mkdir('/brix');
+if (m._brix_save() !== 0) fail('brix_save');
+const moduleWorld = Buffer.from(m.FS.readFile('/brix/world.brixworld'));
+if (nativeWorld && Buffer.compare(moduleWorld, nativeWorld) === 0) {
+    pass(`saved world file identical to the native program's (${moduleWorld.length} bytes)`);
+} else {
+    fail(`saved world files differ: module ${moduleWorld.length} bytes, native ${nativeWorld?.length}`);
+}
+const savedPos = call('player.getPos()');
+call('player.setPos(0,90,0)');
+if (m._brix_load_world() !== 0) fail('brix_load_world');
+if (call('player.getPos()') === savedPos) pass(`reloaded world puts the player back at ${savedPos.trim()}`);
+else fail(`reloaded player at ${call('player.getPos()')} not ${savedPos}`);
+if (m._brix_saves_since_last_call() >= 1) pass('saves are counted for the page'); else fail('saves not counted');
+if (m._brix_saves_since_last_call() === 0) pass('the count starts again'); else fail('save count not reset');
+
+// (b) Views drawn by brix_render_view against the native brix-render.
+m._brix_start(1, seed);
+const views = [
+    { camera: [8.5, 40, 8.5, 0.3, -0.2], radius: 1, look: 'classic' },
+    { camera: [-20.25, 55, 31.5, 2.4, -0.6], radius: 2, look: 'clear' },
+    { camera: [0.5, 20, -12, -1.1, 0.15], radius: 1, look: 'classic' },
+];
+const width = m._brix_width();
+const height = m._brix_height();
+for (const view of views) {
+    const [x, y, z, yaw, pitch] = view.camera;
+    m._brix_render_view(x, y, z, yaw, pitch, view.radius, view.look === 'clear' ? 1 : 0);
+    const at = m._brix_pixels();
+    const rgba = m.HEAPU8.subarray(at, at + width * height * 4);
+    const rgb = Buffer.alloc(width * height * 3);
+    for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+        rgb[j] = rgba[i]; rgb[j + 1] = rgba[i + 1]; rgb[j + 2] = rgba[i + 2];
+    }
+    const out = path.join(os.tmpdir(), `brix-module-check-${process.pid}.ppm`);
+    const args = ['--seed', String(seed), '--camera', view.camera.join(','), '--radius',
+                  String(view.radius), '--look', view.look, '--out', out];
+    const run = spawnSync(path.resolve(nativeDir, 'tools', 'brix-render'), args);
+    if (run.status !== 0) { fail(`brix-render ${args.join(' ')}: ${run.stderr}`); continue; }
+    const ppm = fs.readFileSync(out);
+    fs.rmSync(out);
+    const nativeRgb = ppm.subarray(ppm.length - width * height * 3);
+    const what = `view ${view.camera.join(',')} r${view.radius} ${view.look}`;
+    if (Buffer.compare(nativeRgb, rgb) === 0) pass(`${what}: pixels identical (sha256 ${sha(rgb)})`);
+    else fail(`${what}: module ${sha(rgb)} native ${sha(nativeRgb)}`);
+}
+
+// (c) The client in the module: the new world is played at once, W walks.
+m._brix_start(1, seed);
+let now = 1000;
+const frame = () => { now += 16; return m._brix_frame(now); };
+if (frame() === 1 && m._brix_playing() === 1) pass('first frame paints the game screen');
+else fail('first frame did not paint the game screen');
+const before = call('player.getPos()');
+const keyW = m.cwrap('brix_key', null, ['string', 'number']);
+keyW('KeyW', 1);
+for (let i = 0; i < 30; i += 1) frame();
+keyW('KeyW', 0);
+const after = call('player.getPos()');
+if (before !== after) pass(`W walks: ${before.trim()} -> ${after.trim()}`);
+else fail(`W did not move the player from ${before.trim()}`);
+keyW('Escape', 1); keyW('Escape', 0); frame();
+if (m._brix_playing() === 0) pass('Escape pauses'); else fail('Escape did not pause');
+keyW('Escape', 1); keyW('Escape', 0); frame();
+if (m._brix_playing() === 1) pass('Escape resumes'); else fail('Escape did not resume');
+// Turning the view a little each frame makes every frame draw the world.
+const times = [];
+for (let i = 0; i < 21; i += 1) {
+    m._brix_mouse_move(4, 0);
+    const t0 = performance.now();
+    const drew = frame();
+    times.push(performance.now() - t0);
+    if (drew !== 1) { fail('a turned view was not drawn'); break; }
+}
+times.sort((a, b) => a - b);
+console.log(`info game frame 848x480 radius 1 with HUD: median ${times[10].toFixed(2)} ms in Node`);
+
+console.log(failures === 0 ? 'module check passed' : `module check: ${failures} failed`);
+process.exit(failures === 0 ? 0 : 1);
