@@ -40,25 +40,20 @@ const pageMessages = {
   // browser keeps the Esc that ends it): a player leaving the game expects
   // what Esc does, a save and the pause screen.
   lockLost: () => {
-    if (api.screen() === 1) {
+    if (api.playing() === 1) {
       api.key('Escape', 1);
       api.key('Escape', 0);
     }
   },
   request: (m) => reply(m, requestFromText(m.line)),
   leave: (m) => {
-    // The page is being left or hidden: keep the world in IndexedDB. The
-    // title screen saves nothing, as leaving the desktop's title does not
-    // write a world that is not there.
-    if (api.screen() !== 0) {
-      api.save();
-    }
+    // The page is being left or hidden: keep the world in IndexedDB, as the
+    // desktop saves when its window closes.
+    saveHeldWorld();
     persist().then(() => reply(m, syncCount));
   },
   exportWorld: (m) => {
-    if (api.screen() !== 0) {
-      api.save();
-    }
+    saveHeldWorld();
     persist();
     let bytes = null;
     try {
@@ -97,6 +92,16 @@ const pageMessages = {
   connectScript: (m) => connectScript(m.port),
 };
 
+// Saves the world the game holds. Every world the game can hold has been
+// written once (N and a seed save the new world at once, L and the start
+// read the file), so without a file there is nothing to keep, and saving
+// would write an empty world over nothing.
+function saveHeldWorld() {
+  if (game.FS.analyzePath(WORLD_FILE).exists) {
+    api.save();
+  }
+}
+
 function reply(m, value) {
   self.postMessage({type: 'reply', id: m.id, value});
 }
@@ -122,7 +127,7 @@ async function start(m) {
     savesSinceLastCall: game.cwrap('brix_saves_since_last_call', 'number', []),
     loadWorld: game.cwrap('brix_load_world', 'number', []),
     lastMessage: game.cwrap('brix_last_message', 'string', []),
-    screen: game.cwrap('brix_screen', 'number', []),
+    playing: game.cwrap('brix_playing', 'number', []),
     renderView: game.cwrap('brix_render_view', 'number',
         ['number', 'number', 'number', 'number', 'number', 'number', 'number']),
   };
@@ -156,6 +161,7 @@ function requestFrame() {
 }
 
 let firstFrameSent = false;
+let wasPlaying = false;
 
 function onFrame() {
   if (api.frame(performance.now()) === 1) {
@@ -167,6 +173,11 @@ function onFrame() {
   }
   if (api.savesSinceLastCall() > 0) {
     persist();
+  }
+  const playing = api.playing() === 1;
+  if (playing !== wasPlaying) {
+    wasPlaying = playing;
+    self.postMessage({type: 'playing', playing});
   }
   const message = api.lastMessage() || '';
   if (message !== lastMessage) {

@@ -58,6 +58,13 @@ gameWorker.onmessage = (event) => {
     case 'status':
       status.textContent = m.message;
       break;
+    case 'playing':
+      // As the desktop grabs the mouse only in the game, the title and pause
+      // screens give the pointer back.
+      if (!m.playing && document.pointerLockElement === canvas) {
+        document.exitPointerLock();
+      }
+      break;
     case 'persisted':
       persistedCount = m.count;
       break;
@@ -73,6 +80,13 @@ gameWorker.onerror = (event) => {
 
 const seedText = new URLSearchParams(location.search).get('seed');
 const seed = seedText !== null && /^\d+$/.test(seedText) ? Number(seedText) >>> 0 : null;
+// The seed asks for a new world once: reloading the page must bring back the
+// world played, not make that seed's world again.
+if (seedText !== null) {
+  const address = new URL(location.href);
+  address.searchParams.delete('seed');
+  history.replaceState(null, '', address);
+}
 const offscreen = canvas.transferControlToOffscreen();
 gameWorker.postMessage({type: 'start', canvas: offscreen, seed}, [offscreen]);
 
