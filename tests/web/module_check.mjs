@@ -128,10 +128,11 @@ if (m._brix_saves_since_last_call() === 0) pass('the count starts again'); else 
 
 // (b) Views drawn by brix_render_view against the native brix-render.
 m._brix_start(1, seed);
+// Around the spawn point (128, 64, 128), where the world has terrain.
 const views = [
-    { camera: [8.5, 40, 8.5, 0.3, -0.2], radius: 1, look: 'classic' },
-    { camera: [-20.25, 55, 31.5, 2.4, -0.6], radius: 2, look: 'clear' },
-    { camera: [0.5, 20, -12, -1.1, 0.15], radius: 1, look: 'classic' },
+    { camera: [128.5, 72, 128.5, 0.3, -0.3], radius: 1, look: 'classic' },
+    { camera: [140.25, 80, 110.5, 2.4, -0.6], radius: 2, look: 'clear' },
+    { camera: [120.5, 70, 135, -1.1, -0.4], radius: 1, look: 'classic' },
 ];
 const width = m._brix_width();
 const height = m._brix_height();
@@ -153,6 +154,10 @@ for (const view of views) {
     fs.rmSync(out);
     const nativeRgb = ppm.subarray(ppm.length - width * height * 3);
     const what = `view ${view.camera.join(',')} r${view.radius} ${view.look}`;
+    // A view of nearly nothing would prove little.
+    const colours = new Set();
+    for (let i = 0; i < rgb.length; i += 3) colours.add((rgb[i] << 16) | (rgb[i + 1] << 8) | rgb[i + 2]);
+    if (colours.size < 50) fail(`${what}: only ${colours.size} colours drawn`);
     if (Buffer.compare(nativeRgb, rgb) === 0) pass(`${what}: pixels identical (sha256 ${sha(rgb)})`);
     else fail(`${what}: module ${sha(rgb)} native ${sha(nativeRgb)}`);
 }
