@@ -34,6 +34,7 @@ const started = new Promise((resolve, reject) => {
   rejectStarted = reject;
 });
 let persistedCount = 0;
+let playing = false;
 
 gameWorker.onmessage = (event) => {
   const m = event.data;
@@ -59,6 +60,7 @@ gameWorker.onmessage = (event) => {
       status.textContent = m.message;
       break;
     case 'playing':
+      playing = m.playing;
       // As the desktop grabs the mouse only in the game, the title and pause
       // screens give the pointer back.
       if (!m.playing && document.pointerLockElement === canvas) {
@@ -337,5 +339,6 @@ window.brixland = {
   benchView: (view, frames) => started.then(() => ask({type: 'benchView', view, frames})),
   persisted: () => started.then(() => ask({type: 'persisted'})),
   persistedCount: () => persistedCount,
+  playing: () => playing,
   timings,
 };

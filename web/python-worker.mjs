@@ -40,8 +40,10 @@ async function init(m) {
   gamePort.onmessage = (event) => {
     const reply = event.data;
     const resolve = waiting.get(reply.serial);
-    waiting.delete(reply.serial);
-    resolve(reply.bytes);
+    if (resolve) {
+      waiting.delete(reply.serial);
+      resolve(reply.bytes === null ? undefined : reply.bytes);
+    }
   };
   gamePort.postMessage({type: 'hello', shared});
 
@@ -91,8 +93,8 @@ function send(connection, bytes) {
 }
 
 // Returns up to `most` reply bytes, an empty array after a catch-up (most
-// 0), or null when no reply is coming or none came within timeoutMs (null:
-// wait as long as it takes).
+// 0), or undefined (None in Python) when no reply is coming or none came
+// within timeoutMs (null: wait as long as it takes).
 function receive(connection, most, timeoutMs) {
   unanswered = 0;
   if (shared) {
@@ -100,10 +102,10 @@ function receive(connection, most, timeoutMs) {
     gamePort.postMessage({type: 'receive', connection, most});
     const outcome = Atomics.wait(control, 0, 0, timeoutMs === null || timeoutMs === undefined ? Infinity : timeoutMs);
     if (outcome === 'timed-out') {
-      return null;
+      return undefined;
     }
     const count = Atomics.load(control, 1);
-    return count < 0 ? null : new Uint8Array(shared, 8, count).slice();
+    return count < 0 ? undefined : new Uint8Array(shared, 8, count).slice();
   }
   // Without shared memory the script waits on a promise through the
   // WebAssembly stack switching that pyodide.ffi.run_sync uses.
@@ -113,7 +115,7 @@ function receive(connection, most, timeoutMs) {
     if (timeoutMs !== null && timeoutMs !== undefined) {
       setTimeout(() => {
         if (waiting.delete(id)) {
-          resolve(null);
+          resolve(undefined);
         }
       }, timeoutMs);
     }

@@ -114,9 +114,12 @@ export async function startNative(extraArgs = []) {
       await once(socket, 'connect');
       return {
         port, socket, folder,
-        stop: () => {
+        stop: async () => {
           socket.destroy();
-          child.kill();
+          if (child.exitCode === null) {
+            child.kill();
+            await once(child, 'exit');
+          }
           fs.rmSync(folder, {recursive: true, force: true});
         },
       };
