@@ -88,8 +88,10 @@ function send(connection, bytes) {
   }
   gamePort.postMessage({type: 'send', connection, bytes: copy}, [copy.buffer]);
   if (unanswered >= MOST_UNANSWERED) {
-    receive(connection, 0, null);
+    // A promise without shared memory: the script waits on it.
+    return receive(connection, 0, null);
   }
+  return undefined;
 }
 
 // Returns up to `most` reply bytes, an empty array after a catch-up (most

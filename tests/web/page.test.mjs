@@ -205,6 +205,19 @@ describe('API', () => {
   });
 });
 
+// Writes one cell 3000 times without waiting, and reads it back now and
+// then: each read must see the write sent just before it.
+const manyWrites = `
+import brixland
+with brixland.connect() as g:
+    seen = []
+    for i in range(3000):
+        g.world.set_block(7, 50, 7, 41 if i % 2 else 45)
+        if i % 750 == 0:
+            seen.append(g.world.get_block(7, 50, 7))
+    print(seen, g.world.get_block(7, 50, 7))
+`;
+
 describe('Python', () => {
   let context;
   let page;
@@ -216,6 +229,15 @@ describe('Python', () => {
 
   const runPython = (source, name) => page.evaluate(([s, n]) => window.brixland.runPython(s, n), [source, name]);
   const example = (name) => fs.readFileSync(path.join(root, 'clients/python/examples', name), 'utf8');
+
+  test('the editor\'s first script, hello.py of the guide, puts its gold block beside the player', async () => {
+    await request(page, 'player.setPos(-30.5,25,12.5)');
+    const hello = await page.locator('#editor').inputValue();
+    assert.match(hello, /import brixland/);
+    assert.equal(await runPython(hello, 'hello.py'), 'Next to me: 41\n');
+    assert.equal(await request(page, 'world.getBlock(-29,25,12)'), '41\n');
+    assert.match(await page.locator('#output').textContent(), /Next to me: 41/);
+  });
 
   test('house.py builds its house: walls, door, windows, roof and torch are in the world', async () => {
     await request(page, 'player.setPos(20.5,30,-10.5)');
@@ -308,6 +330,11 @@ print(data.hex())
     } finally {
       await native.stop();
     }
+  });
+
+  test('thousands of commands without replies all land, in order', async () => {
+    assert.equal(await runPython(manyWrites), '[45, 45, 45, 45] 41\n');
+    assert.equal(await request(page, 'world.getBlock(7,50,7)'), '41\n');
   });
 
   test('a failing script rejects with its traceback; a query answered Fail raises CommandFailed', async () => {
@@ -435,6 +462,7 @@ describe('without cross-origin isolation', () => {
           'import brixland\nwith brixland.connect() as g:\n    g.world.set_block(1, 33, 1, 45)\n' +
           '    print(g.world.get_block(1, 33, 1), g.world.get_height(300, 0))\n'));
       assert.equal(printed, '45 ' + (await request(page, 'world.getHeight(300,0)')));
+      assert.equal(await page.evaluate((s) => window.brixland.runPython(s), manyWrites), '[45, 45, 45, 45] 41\n');
     } finally {
       await context.close();
       plain.stop();

@@ -41,7 +41,11 @@ class PageSocket:
 
     def sendall(self, data):
         self._check_open()
-        transport.send(self._id, bytes(data))
+        caught_up = transport.send(self._id, bytes(data))
+        if caught_up is not None and not transport.shared_memory:
+            from pyodide.ffi import run_sync
+
+            run_sync(caught_up)
 
     def recv(self, size):
         self._check_open()
