@@ -116,4 +116,30 @@ EMSCRIPTEN_KEEPALIVE int brix_render_view(double x, double y, double z, double y
     return 0;
 }
 
+// The sounds started since the last brix_sounds_clear, oldest first: the
+// WAV file's bytes and the volume (0 to 1] of each.
+EMSCRIPTEN_KEEPALIVE int brix_sound_count(void) {
+    return session ? static_cast<int>(session->platform().sounds().size()) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const unsigned char* brix_sound_data(int index) {
+    if (index < 0 || index >= brix_sound_count()) return nullptr;
+    return session->platform().sounds()[static_cast<std::size_t>(index)].bytes.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int brix_sound_size(int index) {
+    if (index < 0 || index >= brix_sound_count()) return 0;
+    return static_cast<int>(
+        session->platform().sounds()[static_cast<std::size_t>(index)].bytes.size());
+}
+
+EMSCRIPTEN_KEEPALIVE double brix_sound_gain(int index) {
+    if (index < 0 || index >= brix_sound_count()) return 0.0;
+    return session->platform().sounds()[static_cast<std::size_t>(index)].gain;
+}
+
+EMSCRIPTEN_KEEPALIVE void brix_sounds_clear(void) {
+    if (session) session->platform().clearSounds();
+}
+
 }  // extern "C"

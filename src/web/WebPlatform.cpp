@@ -126,6 +126,11 @@ void WebPlatform::setNowMs(double nowMs) {
     if (value > nowNs_) nowNs_ = value;
 }
 
+void WebPlatform::playSound(const client::PreparedSound& sound) {
+    if (sounds_.size() >= kMaxQueuedSounds) sounds_.pop_front();
+    sounds_.push_back(sound);
+}
+
 bool WebPlatform::takePresented() {
     return std::exchange(presented_, false);
 }

@@ -17,7 +17,8 @@ client::Key keyOfDomCode(std::string_view code);
 
 // The browser's platform: the page hands in input as it arrives and the
 // time of each frame; pictures are painted on the CPU into a buffer the page
-// copies to its canvas. Silent: sounds are dropped.
+// copies to its canvas. Sounds wait in a short queue for the page, which
+// plays them with Web Audio.
 class WebPlatform : public client::Platform {
 public:
     WebPlatform(std::int32_t width, std::int32_t height) : painter_(width, height) {}
@@ -34,6 +35,9 @@ public:
     // Whether a picture was presented since the last call.
     bool takePresented();
     bool playing() const { return playing_; }
+    // The sounds started since the page last took them, oldest first.
+    const std::deque<client::PreparedSound>& sounds() const { return sounds_; }
+    void clearSounds() { sounds_.clear(); }
     const std::string& title() const { return title_; }
     const render::Framebuffer& picture() const { return painter_.picture(); }
 
@@ -43,7 +47,7 @@ public:
     client::Painter& painter() override { return painter_; }
     void present() override { presented_ = true; }
     void screenChanged(bool playing, const char* title) override;
-    void playSound(const client::PreparedSound&) override {}
+    void playSound(const client::PreparedSound& sound) override;
     void pruneSounds() override {}
     std::optional<client::WindowSize> keptWindowSize() const override { return std::nullopt; }
 
@@ -51,10 +55,13 @@ private:
     // Input arrives at most this fast between two frames; beyond that the
     // oldest is dropped rather than the queue growing without end.
     static constexpr std::size_t kMaxQueuedEvents = 4096;
+    // A page that never takes its sounds keeps only the newest few.
+    static constexpr std::size_t kMaxQueuedSounds = 16;
     void queue(const client::InputEvent& event);
 
     client::PixelPainter painter_;
     std::deque<client::InputEvent> events_;
+    std::deque<client::PreparedSound> sounds_;
     std::array<bool, client::kKeyCount> held_{};
     std::uint64_t nowNs_ = 0;
     bool presented_ = false;

@@ -1,5 +1,8 @@
 #include "web/WebSession.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "render/SoftwareRenderer.h"
 
 namespace brix::web {
@@ -8,6 +11,8 @@ client::ClientConfig WebSession::configFor(std::optional<std::uint32_t> seed) {
     client::ClientConfig config;
     config.worldPath = kWorldPath;
     config.seed = seed;
+    std::error_code error;
+    if (std::filesystem::is_directory(kAssetsPath, error)) config.assetsPath = kAssetsPath;
     return config;
 }
 

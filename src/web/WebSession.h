@@ -16,6 +16,8 @@ namespace brix::web {
 
 // The world file the page keeps in the browser's storage.
 inline constexpr const char* kWorldPath = "/brix/world.brixworld";
+// Where the page puts an asset folder the player gave it (sounds, ...).
+inline constexpr const char* kAssetsPath = "/assets";
 
 // Everything one page's game holds: the game state, the client that plays it
 // through the browser's platform, and the API's way into the state.

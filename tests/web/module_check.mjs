@@ -192,5 +192,40 @@ for (let i = 0; i < 21; i += 1) {
 times.sort((a, b) => a - b);
 console.log(`info game frame 848x480 radius 1 with HUD: median ${times[10].toFixed(2)} ms in Node`);
 
+// (d) Sounds reach the page: with an asset folder at /assets, breaking the
+// block underfoot queues the break sound's bytes.
+{
+    const sm = await loadModule();
+    const wav = Buffer.from('RIFF....WAVEfmt not really a wav, the page decodes it');
+    sm.FS.mkdirTree('/assets/sounds/block');
+    sm.FS.writeFile('/assets/sounds/block/break.wav', wav);
+    sm._brix_start(1, seed);
+    let t = 1000;
+    sm._brix_frame(t += 16);
+    const get = sm.cwrap('brix_request', 'number', ['string']);
+    const ask = (line) => sm.UTF8ToString(get(line));
+    sm._brix_mouse_move(0, 800);  // look straight down
+    sm._brix_frame(t += 16);
+    const below = ask('player.getTile()').trim().split(',').map(Number);
+    const cell = `${below[0]},${below[1] - 1},${below[2]}`;
+    const blockBefore = ask(`world.getBlock(${cell})`).trim();
+    sm._brix_mouse_button(0, 1);
+    sm._brix_mouse_button(0, 0);
+    sm._brix_frame(t += 16);
+    const count = sm._brix_sound_count();
+    const bytes = count === 1
+        ? Buffer.from(sm.HEAPU8.subarray(sm._brix_sound_data(0), sm._brix_sound_data(0) + sm._brix_sound_size(0)))
+        : Buffer.alloc(0);
+    const gain = count === 1 ? sm._brix_sound_gain(0) : 0;
+    if (count === 1 && Buffer.compare(bytes, wav) === 0 && gain > 0 && gain <= 1) {
+        pass(`breaking block ${blockBefore} at ${cell} queues the break sound (gain ${gain.toFixed(3)})`);
+    } else {
+        fail(`break sound: ${count} queued, ${bytes.length} bytes, gain ${gain}; block ${blockBefore} at ${cell} ` +
+             `is now ${ask(`world.getBlock(${cell})`).trim()}`);
+    }
+    sm._brix_sounds_clear();
+    if (sm._brix_sound_count() === 0) pass('taken sounds are cleared'); else fail('sounds not cleared');
+}
+
 console.log(failures === 0 ? 'module check passed' : `module check: ${failures} failed`);
 process.exit(failures === 0 ? 0 : 1);
