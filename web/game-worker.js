@@ -7,6 +7,11 @@ importScripts('brixland.js');
 
 const WORLD_DIR = '/brix';
 const WORLD_FILE = WORLD_DIR + '/world.brixworld';
+// The player's asset folder, kept in IndexedDB beside the world and copied
+// to where the game looks for it before the game starts.
+const KEPT_ASSETS = WORLD_DIR + '/assets';
+const ASSETS = '/assets';
+const HOME = '/home/player';
 
 let game = null;       // the wasm module
 let api = null;        // its exported functions
@@ -89,6 +94,18 @@ const pageMessages = {
     reply(m, times);
   },
   persisted: (m) => persist().then(() => reply(m, syncCount)),
+  // The player's asset folder (or none: an empty list), kept for the next
+  // start of the game, which reads it once as the desktop does.
+  keepAssets: (m) => {
+    removeTree(KEPT_ASSETS);
+    for (const file of m.files) {
+      const target = `${KEPT_ASSETS}/${file.path}`;
+      game.FS.mkdirTree(target.slice(0, target.lastIndexOf('/')));
+      game.FS.writeFile(target, new Uint8Array(file.bytes));
+    }
+    saveHeldWorld();
+    persist().then(() => reply(m, m.files.length));
+  },
   connectScript: (m) => connectScript(m.port),
 };
 
@@ -100,6 +117,46 @@ function saveHeldWorld() {
   if (game.FS.analyzePath(WORLD_FILE).exists) {
     api.save();
   }
+}
+
+// Copies a folder tree; returns the number of files copied.
+function copyTree(from, to) {
+  if (!game.FS.analyzePath(from).exists) {
+    return 0;
+  }
+  game.FS.mkdirTree(to);
+  let count = 0;
+  for (const name of game.FS.readdir(from)) {
+    if (name === '.' || name === '..') {
+      continue;
+    }
+    const source = `${from}/${name}`;
+    if (game.FS.isDir(game.FS.stat(source).mode)) {
+      count += copyTree(source, `${to}/${name}`);
+    } else {
+      game.FS.writeFile(`${to}/${name}`, game.FS.readFile(source));
+      count++;
+    }
+  }
+  return count;
+}
+
+function removeTree(path) {
+  if (!game.FS.analyzePath(path).exists) {
+    return;
+  }
+  for (const name of game.FS.readdir(path)) {
+    if (name === '.' || name === '..') {
+      continue;
+    }
+    const entry = `${path}/${name}`;
+    if (game.FS.isDir(game.FS.stat(entry).mode)) {
+      removeTree(entry);
+    } else {
+      game.FS.unlink(entry);
+    }
+  }
+  game.FS.rmdir(path);
 }
 
 function reply(m, value) {
@@ -128,6 +185,11 @@ async function start(m) {
     loadWorld: game.cwrap('brix_load_world', 'number', []),
     lastMessage: game.cwrap('brix_last_message', 'string', []),
     playing: game.cwrap('brix_playing', 'number', []),
+    soundCount: game.cwrap('brix_sound_count', 'number', []),
+    soundData: game.cwrap('brix_sound_data', 'number', ['number']),
+    soundSize: game.cwrap('brix_sound_size', 'number', ['number']),
+    soundGain: game.cwrap('brix_sound_gain', 'number', ['number']),
+    soundsClear: game.cwrap('brix_sounds_clear', null, []),
     renderView: game.cwrap('brix_render_view', 'number',
         ['number', 'number', 'number', 'number', 'number', 'number', 'number']),
   };
@@ -137,6 +199,11 @@ async function start(m) {
   game.FS.mkdir(WORLD_DIR);
   game.FS.mount(game.FS.filesystems.IDBFS, {}, WORLD_DIR);
   await syncFiles(true);
+  const assetFiles = copyTree(KEPT_ASSETS, ASSETS);
+  // The game also looks for asset folders in its working directory, where
+  // the world folder would pass for one: start it in an empty home.
+  game.FS.mkdirTree(HOME);
+  game.FS.chdir(HOME);
 
   const hasSeed = m.seed !== null && m.seed !== undefined;
   if (api.start(hasSeed ? 1 : 0, hasSeed ? m.seed >>> 0 : 0) !== 0) {
@@ -148,7 +215,7 @@ async function start(m) {
   m.canvas.height = height;
   context = m.canvas.getContext('2d', {alpha: false});
   frameImage = context.createImageData(width, height);
-  self.postMessage({type: 'started', startMs: performance.now() - t0, width, height});
+  self.postMessage({type: 'started', startMs: performance.now() - t0, width, height, assetFiles});
   requestFrame();
 }
 
@@ -173,6 +240,17 @@ function onFrame() {
   }
   if (api.savesSinceLastCall() > 0) {
     persist();
+  }
+  // The sounds the game started: the page plays them (Web Audio lives on
+  // the main thread).
+  const sounds = api.soundCount();
+  for (let i = 0; i < sounds; i++) {
+    const address = api.soundData(i);
+    const bytes = game.HEAPU8.slice(address, address + api.soundSize(i));
+    self.postMessage({type: 'sound', bytes, gain: api.soundGain(i)}, [bytes.buffer]);
+  }
+  if (sounds > 0) {
+    api.soundsClear();
   }
   const playing = api.playing() === 1;
   if (playing !== wasPlaying) {

@@ -50,8 +50,14 @@ gameWorker.onmessage = (event) => {
       status.textContent = '';
       $('download').disabled = false;
       $('upload').disabled = false;
+      $('sounds').disabled = false;
+      soundsFrom = m.assetFiles;
+      $('sound-status').textContent = m.assetFiles > 0 ? `Sounds: ${m.assetFiles} files` : 'Silent';
       resolveStarted();
       startPython();
+      break;
+    case 'sound':
+      play(m.bytes, m.gain);
       break;
     case 'firstFrame':
       timings.navigationToFirstFrame = performance.now();
@@ -205,6 +211,60 @@ $('upload').addEventListener('change', async (event) => {
   }
 });
 
+// --- Sound -----------------------------------------------------------------
+
+// The game is silent unless the player gives a folder of assets; the page
+// keeps it, and the game reads it when it starts, so choosing one restarts
+// the page (the world is saved first).
+let soundsFrom = 0;
+let audio = null;
+let soundsPlayed = 0;
+
+// Browsers start audio only after the player did something on the page.
+function wakeAudio() {
+  if (!audio && soundsFrom > 0) {
+    audio = new AudioContext();
+  }
+  if (audio && audio.state === 'suspended') {
+    audio.resume();
+  }
+}
+document.addEventListener('pointerdown', wakeAudio);
+document.addEventListener('keydown', wakeAudio);
+
+async function play(bytes, gainValue) {
+  wakeAudio();
+  if (!audio) {
+    return;
+  }
+  try {
+    const sound = await audio.decodeAudioData(bytes.buffer);
+    const source = new AudioBufferSourceNode(audio, {buffer: sound});
+    const gain = new GainNode(audio, {gain: gainValue});
+    source.connect(gain).connect(audio.destination);
+    source.start();
+    soundsPlayed++;
+  } catch (error) {
+    status.textContent = `A sound of the asset folder could not be played: ${error.message}`;
+  }
+}
+
+$('sounds').addEventListener('change', async (event) => {
+  // Paths inside the chosen folder, without the folder's own name.
+  const files = [];
+  for (const file of event.target.files) {
+    const relative = file.webkitRelativePath || file.name;
+    files.push({path: relative.slice(relative.indexOf('/') + 1), bytes: await file.arrayBuffer()});
+  }
+  event.target.value = '';
+  await ask({type: 'keepAssets', files}, files.map((file) => file.bytes));
+  location.reload();
+});
+$('silent').addEventListener('click', async () => {
+  await ask({type: 'keepAssets', files: []});
+  location.reload();
+});
+
 // --- Python ----------------------------------------------------------------
 
 let pythonWorker = null;
@@ -340,5 +400,6 @@ window.brixland = {
   persisted: () => started.then(() => ask({type: 'persisted'})),
   persistedCount: () => persistedCount,
   playing: () => playing,
+  soundsPlayed: () => soundsPlayed,
   timings,
 };

@@ -450,6 +450,64 @@ describe('keeping the world', () => {
   });
 });
 
+// A short real WAV file: 8-bit mono PCM, a tenth of a second of a tone.
+function toneWav() {
+  const rate = 8000;
+  const samples = Buffer.alloc(rate / 10);
+  for (let i = 0; i < samples.length; i++) {
+    samples[i] = 128 + Math.round(60 * Math.sin(i / 4));
+  }
+  const header = Buffer.alloc(44);
+  header.write('RIFF', 0);
+  header.writeUInt32LE(36 + samples.length, 4);
+  header.write('WAVEfmt ', 8);
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(1, 22);
+  header.writeUInt32LE(rate, 24);
+  header.writeUInt32LE(rate, 28);
+  header.writeUInt16LE(1, 32);
+  header.writeUInt16LE(8, 34);
+  header.write('data', 36);
+  header.writeUInt32LE(samples.length, 40);
+  return Buffer.concat([header, samples]);
+}
+
+describe('sound', () => {
+  test('with a sound folder chosen, breaking a block plays its sound through Web Audio', async () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'brix-web-assets-'));
+    const {context, page} = await freshPage();
+    try {
+      fs.mkdirSync(path.join(folder, 'kit/sounds/block'), {recursive: true});
+      fs.writeFileSync(path.join(folder, 'kit/sounds/block/break.wav'), toneWav());
+      assert.equal(await page.locator('#sound-status').textContent(), 'Silent');
+      await Promise.all([
+        page.waitForEvent('load'),
+        page.locator('#sounds').setInputFiles(path.join(folder, 'kit')),
+      ]);
+      await page.waitForFunction(() => window.brixland !== undefined);
+      await page.evaluate(() => window.brixland.ready);
+      assert.equal(await page.locator('#sound-status').textContent(), 'Sounds: 1 files');
+      // Continue the kept world, look straight down and break the block underfoot.
+      await page.locator('#game').click();
+      await page.keyboard.press('Enter');
+      await eventually(() => page.evaluate(() => window.brixland.playing()), 5000, 'the game');
+      await page.locator('#game').click();
+      await eventually(() => page.evaluate(() => document.pointerLockElement !== null), 5000, 'the pointer lock');
+      await page.mouse.move(400, 240);
+      for (let i = 0; i < 10; i++) {
+        await page.mouse.move(400, 240 + 80 * (i + 1));
+      }
+      await page.mouse.down();
+      await page.mouse.up();
+      await eventually(() => page.evaluate(() => window.brixland.soundsPlayed() > 0), 5000, 'a sound played');
+    } finally {
+      fs.rmSync(folder, {recursive: true, force: true});
+      await context.close();
+    }
+  });
+});
+
 describe('without cross-origin isolation', () => {
   test('Python reaches the game through stack switching instead of shared memory', async () => {
     const plain = await serveSite({isolated: false});
