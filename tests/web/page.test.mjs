@@ -390,6 +390,32 @@ describe('keys', () => {
   });
 });
 
+describe('pointer', () => {
+  test('a click grabs the mouse, which turns the view; losing the grab pauses and saves as Esc does', async () => {
+    const {context, page} = await freshPage();
+    try {
+      await page.locator('#game').click();
+      await eventually(() => page.evaluate(() => document.pointerLockElement !== null), 5000, 'the pointer lock');
+      // Turning right by a quarter turn, then walking forward, goes along +X.
+      await request(page, 'player.setPos(0.5,40,0.5)');
+      await page.mouse.move(400, 240);
+      await page.mouse.move(400 + 628, 240, {steps: 4});
+      await page.keyboard.down('KeyW');
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      await page.keyboard.up('KeyW');
+      const [x, , z] = (await request(page, 'player.getPos()')).trim().split(',').map(Number);
+      assert.ok(x - 0.5 > 1 && Math.abs(z - 0.5) < Math.abs(x - 0.5) / 4, `moved to ${x},${z}`);
+
+      const saves = await page.evaluate(() => window.brixland.persistedCount());
+      await page.evaluate(() => document.exitPointerLock());
+      await eventually(() => page.evaluate((c) => !window.brixland.playing() &&
+          window.brixland.persistedCount() > c, saves), 5000, 'the pause and its save');
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 describe('keeping the world', () => {
   async function savedBy(page, press) {
     const count = await page.evaluate(() => window.brixland.persistedCount());
