@@ -187,6 +187,15 @@ document.addEventListener('visibilitychange', () => {
   }
 });
 window.addEventListener('pagehide', () => leave());
+// Ctrl (fly down) with W closes a browser tab: in the game, ask first. The
+// save starts at once, so the world is kept whatever the player answers.
+window.addEventListener('beforeunload', (event) => {
+  if (playing && document.pointerLockElement === canvas) {
+    leave();
+    event.preventDefault();
+    event.returnValue = '';
+  }
+});
 
 $('download').addEventListener('click', async () => {
   const bytes = await ask({type: 'exportWorld'});
