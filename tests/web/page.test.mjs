@@ -406,6 +406,14 @@ describe('pointer', () => {
       const [x, , z] = (await request(page, 'player.getPos()')).trim().split(',').map(Number);
       assert.ok(x - 0.5 > 1 && Math.abs(z - 0.5) < Math.abs(x - 0.5) / 4, `moved to ${x},${z}`);
 
+      // Closing the tab in the game asks first (Ctrl+W is fly down and forward).
+      const asked = page.waitForEvent('dialog');
+      await page.close({runBeforeUnload: true});
+      const dialog = await asked;
+      assert.equal(dialog.type(), 'beforeunload');
+      await dialog.dismiss();
+      assert.equal(await request(page, 'world.getBlock(0,-1000,0)'), '0\n', 'the page stays');
+
       const saves = await page.evaluate(() => window.brixland.persistedCount());
       await page.evaluate(() => document.exitPointerLock());
       await eventually(() => page.evaluate((c) => !window.brixland.playing() &&
