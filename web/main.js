@@ -53,6 +53,7 @@ gameWorker.onmessage = (event) => {
       $('sounds').disabled = false;
       soundsFrom = m.assetFiles;
       $('sound-status').textContent = m.assetFiles > 0 ? `Sounds: ${m.assetFiles} files` : 'Silent';
+      $('silent').hidden = m.assetFiles === 0;
       resolveStarted();
       startPython();
       break;
