@@ -21,7 +21,7 @@ let persisting = null; // the running IndexedDB write, if any
 let persistAgain = false;
 let syncCount = 0;
 let lastMessage = '';
-const scripts = new Map(); // MessagePort -> the script connections' pending reply bytes
+const scripts = new Map(); // Python worker number -> its port and its connections' unread replies
 
 self.onmessage = (event) => {
   const message = event.data;
@@ -106,7 +106,15 @@ const pageMessages = {
     saveHeldWorld();
     persist().then(() => reply(m, m.files.length));
   },
-  connectScript: (m) => connectScript(m.port),
+  connectScript: (m) => connectScript(m.script, m.port),
+  // A stopped Python worker's connections: their unread replies go.
+  dropScript: (m) => {
+    const state = scripts.get(m.script);
+    if (state) {
+      state.port.close();
+      scripts.delete(m.script);
+    }
+  },
 };
 
 // Saves the world the game holds. Every world the game can hold has been
@@ -333,9 +341,9 @@ function requestFromText(line) {
 // Messages on a port arrive in order, so a read is answered after every
 // request sent before it has run. With shared memory the reply goes into the
 // script's buffer and wakes it; without, it goes back as a message.
-function connectScript(port) {
-  const state = {shared: null, connections: new Map()};
-  scripts.set(port, state);
+function connectScript(script, port) {
+  const state = {port, shared: null, connections: new Map()};
+  scripts.set(script, state);
   port.onmessage = (event) => {
     const m = event.data;
     if (m.type === 'hello') {
@@ -346,9 +354,6 @@ function connectScript(port) {
       answerReceive(port, state, m);
     } else if (m.type === 'close') {
       state.connections.delete(m.connection);
-    } else if (m.type === 'bye') {
-      scripts.delete(port);
-      port.close();
     }
   };
 }

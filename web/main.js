@@ -282,9 +282,12 @@ let pythonReady = null;
 let running = null; // {id, resolve, reject} of the script that runs
 let queue = Promise.resolve();
 
+let pythonNumber = 0;
+
 function startPython() {
   const channel = new MessageChannel();
-  gameWorker.postMessage({type: 'connectScript', port: channel.port1}, [channel.port1]);
+  pythonNumber++;
+  gameWorker.postMessage({type: 'connectScript', script: pythonNumber, port: channel.port1}, [channel.port1]);
   const t0 = performance.now();
   pythonWorker = new Worker('python-worker.mjs', {type: 'module'});
   pythonStatus.textContent = 'Python is loading...';
@@ -349,6 +352,7 @@ function stopPython() {
     return;
   }
   pythonWorker.terminate();
+  gameWorker.postMessage({type: 'dropScript', script: pythonNumber});
   if (running) {
     const script = running;
     running = null;
