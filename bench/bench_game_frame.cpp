@@ -33,9 +33,10 @@
 #include "api/Socket.h"
 #include "client/FramePacing.h"
 #include "client/GameFrame.h"
-#include "client/GameWindow.h"
 #include "client/MessageLog.h"
 #include "client/MovementInput.h"
+#include "client/sdl/GameWindow.h"
+#include "client/sdl/SdlPlatform.h"
 #include "game/SharedGameState.h"
 
 #include "BenchClient.h"
@@ -199,7 +200,9 @@ public:
         const auto updated = Clock::now();
         frame_.draw();
         const auto drawn = Clock::now();
-        frame_.show(stage_.renderer, stage_.texture);
+        client::sdl::SdlPainter painter;
+        painter.attach(stage_.renderer, stage_.texture);
+        frame_.show(painter);
         const auto shown = Clock::now();
         SDL_RenderPresent(stage_.renderer);
         const auto presented = Clock::now();

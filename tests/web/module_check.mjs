@@ -192,6 +192,69 @@ for (let i = 0; i < 21; i += 1) {
 times.sort((a, b) => a - b);
 console.log(`info game frame 848x480 radius 1 with HUD: median ${times[10].toFixed(2)} ms in Node`);
 
+// Losing focus lets go of held keys: the player stops although W was never
+// released.
+keyW('KeyW', 1);
+for (let i = 0; i < 5; i += 1) frame();
+m._brix_focus(0);
+frame();
+const stopped = call('player.getPos()');
+for (let i = 0; i < 10; i += 1) frame();
+if (call('player.getPos()') === stopped) pass('focus lost: held keys are let go');
+else fail('the player kept walking after the page lost focus');
+m._brix_focus(1);
+
+// (c2) The title screen: a page started without a seed shows it; N makes a
+// new world and plays it, saving it at once; Escape on the title keeps the
+// world and shows the title again.
+{
+    const tm = await loadModule();
+    tm.FS.mkdir('/brix');
+    tm._brix_start(0, 0);
+    let t = 1000;
+    const press = tm.cwrap('brix_key', null, ['string', 'number']);
+    const tap = (code) => { press(code, 1); press(code, 0); return tm._brix_frame(t += 16); };
+    if (tm._brix_frame(t += 16) === 1 && tm._brix_playing() === 0) pass('no seed: the title screen shows');
+    else fail('no seed: the title screen did not show');
+    tap('KeyL');
+    const said = tm.UTF8ToString(tm._brix_last_message());
+    if (tm._brix_playing() === 0 && said.length > 0) pass(`L without a saved world stays: "${said}"`);
+    else fail(`L without a saved world: playing ${tm._brix_playing()}, said "${said}"`);
+    tap('KeyN');
+    if (tm._brix_playing() === 1 && tm._brix_saves_since_last_call() === 1) pass('N plays a new world and saves it');
+    else fail('N did not play and save a new world');
+    // Function keys in the game: F6 switches the look, F5 saves, F3 shows the
+    // overlay; an idle frame paints nothing new.
+    tm._brix_frame(t += 16);
+    const idle = tm._brix_frame(t += 16);
+    tap('F6');
+    const look = tm.UTF8ToString(tm._brix_last_message());
+    tap('F5');
+    const f5Saves = tm._brix_saves_since_last_call();
+    tm._brix_frame(t += 16);
+    // The overlay's dark backing covers the upper left corner.
+    const corner = () => { const at = tm._brix_pixels() + (4 * 848 + 4) * 4; return [...tm.HEAPU8.subarray(at, at + 3)].join(','); };
+    const cornerBefore = corner();
+    const overlay = tap('F3');
+    const cornerAfter = corner();
+    if (idle === 0 && look.startsWith('Clear look on') && f5Saves === 1 && overlay === 1 &&
+        cornerBefore !== '0,0,0' && cornerAfter === '0,0,0') {
+        pass(`F6 ("${look}"), F5 (one save) and F3 (the overlay) work; idle frames paint nothing`);
+    } else {
+        fail(`function keys: idle ${idle}, F6 said "${look}", F5 saves ${f5Saves}, F3 drew ${overlay} ` +
+             `corner ${cornerBefore} -> ${cornerAfter}`);
+    }
+    tap('Escape');
+    tap('KeyT');
+    tap('Escape');
+    const savedAtQuit = tm._brix_saves_since_last_call();
+    if (tm._brix_playing() === 0 && savedAtQuit >= 1 && tap('Enter') !== undefined && tm._brix_playing() === 1) {
+        pass('Escape on the title saves and the world can be continued with Enter');
+    } else {
+        fail(`Escape on the title: ${savedAtQuit} saves, playing ${tm._brix_playing()}`);
+    }
+}
+
 // (d) Sounds reach the page: with an asset folder at /assets, breaking the
 // block underfoot queues the break sound's bytes.
 {
