@@ -3,8 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "render/SoftwareRenderer.h"
-
 namespace brix::web {
 
 client::ClientConfig WebSession::configFor(std::optional<std::uint32_t> seed) {
@@ -57,9 +55,15 @@ std::string WebSession::lastMessage() const {
 
 void WebSession::renderView(const render::Camera& camera, std::int32_t chunkRadius,
                             render::Look look) {
-    const auto state = shared_.lock();
-    view_ = render::renderFrameWithThreads(state->world(), camera, kWidth, kHeight, chunkRadius, {},
-                                           1, look);
+    {
+        const auto state = shared_.lock();
+        const game::GameState& held = *state;
+        viewMeshes_.snapshot(
+            held.world(), [&held](ChunkPos column) { return held.columnVersion(column); }, camera,
+            chunkRadius);
+    }
+    viewTarget_.resize(kWidth, kHeight);
+    viewDrawer_.draw(viewPool_, viewTarget_, viewMeshes_.meshes(viewPool_, look), camera, {}, look);
     showingView_ = true;
 }
 

@@ -8,8 +8,12 @@
 #include "api/CommandDispatcher.h"
 #include "client/Client.h"
 #include "game/SharedGameState.h"
+#include "render/ChunkMeshCache.h"
+#include "render/FrameDrawer.h"
+#include "render/FrameTarget.h"
 #include "render/Framebuffer.h"
 #include "render/Look.h"
+#include "render/WorkerPool.h"
 #include "web/WebPlatform.h"
 
 namespace brix::web {
@@ -49,13 +53,16 @@ public:
     std::uint64_t takeWorldFileWrites();
     std::string lastMessage() const;
 
-    // Draws the world from the eye without the HUD, as the renderer draws a
-    // single frame, into a picture of its own that picture() then gives.
+    // Draws the world from the eye without the HUD into a picture of its own
+    // that picture() then gives: the same pixels as the renderer's single
+    // frame, drawn the way the game draws its frames, with the meshes kept
+    // from one view to the next, so a view drawn again costs what a frame of
+    // the game costs.
     void renderView(const render::Camera& camera, std::int32_t chunkRadius, render::Look look);
 
     // The newest picture: the game's, or the view last rendered after it.
     const render::Framebuffer& picture() const {
-        return showingView_ ? view_ : platform_.picture();
+        return showingView_ ? viewTarget_.image() : platform_.picture();
     }
 
 private:
@@ -65,7 +72,10 @@ private:
     api::CommandHandler handler_;
     WebPlatform platform_;
     client::Client client_;
-    render::Framebuffer view_;
+    render::WorkerPool viewPool_{1};
+    render::ChunkMeshCache viewMeshes_;
+    render::FrameDrawer viewDrawer_;
+    render::FrameTarget viewTarget_;
     bool showingView_ = false;
     std::uint64_t reportedWrites_ = 0;
 };

@@ -1,7 +1,9 @@
 // Frame time of the renderer in the page against the native renderer, in
 // one run: the same three views of seed 42's world (from the spawn column at
 // eye height; level, looking down a little, looking down steeply), 848 x 480,
-// chunk radius 1, classic look, one thread. Prints medians in milliseconds.
+// chunk radius 1, classic look, one thread, drawn as the game draws its
+// frames (meshes kept from frame to frame, as bench_render's BM_DrawFrame
+// does natively). Prints medians in milliseconds.
 //   node tests/web/bench.mjs BENCH_BUILD [FRAMES]
 // BENCH_BUILD is a Release build with the benchmarks (bench/bench_render);
 // the site is the one tests/web/run assembles (or BRIX_WEB_SITE).
@@ -45,7 +47,7 @@ await browser.close();
 server.stop();
 
 const run = spawnSync(path.join(benchBuild, 'bench/bench_render'), [
-  '--benchmark_filter=^BM_RenderFrame/view:[012]/threads:1/look:0/',
+  '--benchmark_filter=^BM_DrawFrame/view:[012]/threads:1/look:0/',
   '--benchmark_repetitions=5', '--benchmark_report_aggregates_only=true', '--benchmark_format=json',
 ], {encoding: 'utf8'});
 if (run.status !== 0) {
