@@ -64,10 +64,9 @@ BENCHMARK(BM_RenderFrame)
 // The frame as the client draws it: worker threads that live for the whole
 // run, meshes kept from frame to frame (nothing changes here, so after the
 // first frame none is rebuilt) and the same frame target every time.
-void BM_DrawFrame(benchmark::State& state) {
-    const auto camera = spawnCamera(static_cast<int>(state.range(0)));
-    render::WorkerPool pool(static_cast<int>(state.range(1)));
-    const auto look = static_cast<render::Look>(state.range(2));
+void drawFrames(benchmark::State& state, const render::Camera& camera, int threads,
+                std::int32_t radius, render::Look look) {
+    render::WorkerPool pool(threads);
     render::ChunkMeshCache cache;
     render::FrameDrawer drawer;
     render::FrameTarget target;
@@ -75,12 +74,18 @@ void BM_DrawFrame(benchmark::State& state) {
     for (auto _ : state) {
         cache.snapshot(
             spawnWorld().world(),
-            [](ChunkPos column) { return spawnWorld().columnVersion(column); }, camera, 1);
+            [](ChunkPos column) { return spawnWorld().columnVersion(column); }, camera, radius);
         drawer.draw(pool, target, cache.meshes(pool, look), camera, {}, look);
         benchmark::DoNotOptimize(target.image().pixels.data());
     }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The client's frame at view distance 1, by view, thread count and look.
+void BM_DrawFrame(benchmark::State& state) {
+    drawFrames(state, spawnCamera(static_cast<int>(state.range(0))),
+               static_cast<int>(state.range(1)), 1, static_cast<render::Look>(state.range(2)));
 }
 BENCHMARK(BM_DrawFrame)
     ->ArgNames({"view", "threads", "look"})
@@ -92,22 +97,8 @@ BENCHMARK(BM_DrawFrame)
 // columns of a wider view lie beside or behind the camera and are left out
 // before their faces are projected.
 void BM_DrawFrameByRadius(benchmark::State& state) {
-    const auto camera = spawnCamera(static_cast<int>(state.range(0)));
-    const auto radius = static_cast<std::int32_t>(state.range(1));
-    render::WorkerPool pool(1);
-    render::ChunkMeshCache cache;
-    render::FrameDrawer drawer;
-    render::FrameTarget target;
-    target.resize(kWidth, kHeight);
-    for (auto _ : state) {
-        cache.snapshot(
-            spawnWorld().world(),
-            [](ChunkPos column) { return spawnWorld().columnVersion(column); }, camera, radius);
-        drawer.draw(pool, target, cache.meshes(pool, render::Look::Classic), camera, {});
-        benchmark::DoNotOptimize(target.image().pixels.data());
-    }
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    drawFrames(state, spawnCamera(static_cast<int>(state.range(0))), 1,
+               static_cast<std::int32_t>(state.range(1)), render::Look::Classic);
 }
 BENCHMARK(BM_DrawFrameByRadius)
     ->ArgNames({"view", "radius"})
@@ -127,21 +118,8 @@ void BM_DrawFrameByRasterWidth(benchmark::State& state) {
         state.SkipWithError("this processor lacks the instructions for that width");
         return;
     }
-    render::WorkerPool pool(1);
-    render::ChunkMeshCache cache;
-    render::FrameDrawer drawer;
-    render::FrameTarget target;
-    target.resize(kWidth, kHeight);
-    for (auto _ : state) {
-        cache.snapshot(
-            spawnWorld().world(),
-            [](ChunkPos column) { return spawnWorld().columnVersion(column); }, camera, 1);
-        drawer.draw(pool, target, cache.meshes(pool, render::Look::Classic), camera, {});
-        benchmark::DoNotOptimize(target.image().pixels.data());
-    }
+    drawFrames(state, camera, 1, 1, render::Look::Classic);
     render::limitRasterWidth(render::RasterWidth::EightPixels);
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DrawFrameByRasterWidth)
     ->ArgNames({"view", "width"})
