@@ -12,6 +12,9 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define BRIX_RASTER_SSE2 1
+#ifdef __EMSCRIPTEN__
+#include <wasm_simd128.h>
+#endif
 #endif
 
 namespace brix::render {
@@ -176,6 +179,19 @@ bool narrowRun(const Inside& inside, int direction, double estimate, int& first,
 }
 
 #ifdef BRIX_RASTER_SSE2
+// Truncation toward zero of lanes that lie inside the int range: every use
+// below clamps or checks its lanes first, or drops the lanes it does not
+// check. WebAssembly's SSE2 layer builds _mm_cvttps_epi32 lane by lane from
+// library calls; its own saturating truncation gives the same ints for such
+// lanes in one instruction.
+inline __m128i truncateLanes(__m128 value) {
+#ifdef __EMSCRIPTEN__
+    return wasm_i32x4_trunc_sat_f32x4(_mm_castps_si128(value));
+#else
+    return _mm_cvttps_epi32(value);
+#endif
+}
+
 // Four neighbouring pixels of one row at once, for opaque drawing. Every
 // lane performs the same IEEE float operations in the same order as the
 // one-pixel path (SSE arithmetic is the scalar arithmetic, lane by lane), so
@@ -240,7 +256,7 @@ struct FourPixels {
         if ((_mm_movemask_ps(usable) & lanes) != lanes) return false;
 
         const auto floorOf4 = [](__m128 value) {
-            const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(value));
+            const __m128 truncated = _mm_cvtepi32_ps(truncateLanes(value));
             return _mm_sub_ps(truncated,
                               _mm_and_ps(_mm_cmpgt_ps(truncated, value), _mm_set1_ps(1.0f)));
         };
@@ -248,11 +264,11 @@ struct FourPixels {
         const __m128 floorV = floorOf4(sv);
         const __m128 lastColumn = _mm_set1_ps(static_cast<float>(shading.columns - 1));
         const __m128 lastRow = _mm_set1_ps(static_cast<float>(kAtlasTiles - 1));
-        const __m128i tu = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(floorU, zero), lastColumn));
-        const __m128i tv = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(floorV, zero), lastRow));
+        const __m128i tu = truncateLanes(_mm_min_ps(_mm_max_ps(floorU, zero), lastColumn));
+        const __m128i tv = truncateLanes(_mm_min_ps(_mm_max_ps(floorV, zero), lastRow));
         const __m128 cells = _mm_set1_ps(kCheckerCells);
-        const __m128i cu = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(su, floorU), cells));
-        const __m128i cv = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(sv, floorV), cells));
+        const __m128i cu = truncateLanes(_mm_mul_ps(_mm_sub_ps(su, floorU), cells));
+        const __m128i cv = truncateLanes(_mm_mul_ps(_mm_sub_ps(sv, floorV), cells));
         const __m128i odd = _mm_and_si128(_mm_add_epi32(cu, cv), _mm_set1_epi32(1));
         const __m128 oddMask = _mm_castsi128_ps(_mm_cmpeq_epi32(odd, _mm_set1_epi32(1)));
         const __m128 checker = _mm_or_ps(_mm_and_ps(oddMask, _mm_set1_ps(kCheckerFactor)),
@@ -286,7 +302,7 @@ struct FourPixels {
             const __m128 c = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(colour, shade), keep),
                                         _mm_mul_ps(fog, _mm_set1_ps(sky[channel])));
             const __m128i value =
-                _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(c, zero), _mm_set1_ps(255.0f)));
+                truncateLanes(_mm_min_ps(_mm_max_ps(c, zero), _mm_set1_ps(255.0f)));
             packed = _mm_or_si128(packed, _mm_slli_epi32(value, 8 * channel));
         }
 
