@@ -58,6 +58,10 @@ bool lastErrorIsUnsupportedFamily() {
     return errno == EAFNOSUPPORT || errno == EPFNOSUPPORT || errno == EPROTONOSUPPORT;
 }
 
+bool lastErrorIsMissingAddress() {
+    return errno == EADDRNOTAVAIL;
+}
+
 bool setDualStack(SocketHandle socket) {
     const int off = 0;
     return ::setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off) == 0;

@@ -133,6 +133,10 @@ bool lastErrorIsUnsupportedFamily() {
     return code == WSAEAFNOSUPPORT || code == WSAEPFNOSUPPORT || code == WSAEPROTONOSUPPORT;
 }
 
+bool lastErrorIsMissingAddress() {
+    return ::WSAGetLastError() == WSAEADDRNOTAVAIL;
+}
+
 bool setDualStack(SocketHandle socket) {
     // IPv6 sockets take IPv6 only here unless told otherwise.
     const DWORD off = 0;
