@@ -543,6 +543,30 @@ describe('sound', () => {
 });
 
 describe('without cross-origin isolation', () => {
+  test('a browser with neither shared memory nor stack switching is told in one sentence what works', async () => {
+    const plain = await serveSite({isolated: false});
+    const context = await browser.newContext();
+    try {
+      // Such a browser, as the page sees it: WebAssembly without stack switching.
+      await context.addInitScript(() => {
+        delete WebAssembly.Suspending;
+        delete WebAssembly.Suspender;
+        delete WebAssembly.promising;
+      });
+      const page = await openPage(context, plain.url, `?seed=${SEED}`);
+      assert.equal(await page.evaluate(() => crossOriginIsolated || 'Suspending' in WebAssembly), false);
+      const said = await page.locator('#python-status').textContent();
+      assert.match(said, /^This browser cannot run Python scripts in this page: use a Chromium-based browser .*, a web host that sends the Cross-Origin-Opener-Policy and Cross-Origin-Embedder-Policy headers, or the desktop game\.$/);
+      assert.equal(await page.locator('#run').isDisabled(), true);
+      await assert.rejects(page.evaluate(() => window.brixland.runPython('print(1)')), /cannot run Python scripts/);
+      // The game itself plays.
+      assert.equal(await request(page, 'world.getBlock(0,-1000,0)'), '0\n');
+    } finally {
+      await context.close();
+      plain.stop();
+    }
+  });
+
   test('Python reaches the game through stack switching instead of shared memory', async () => {
     const plain = await serveSite({isolated: false});
     const context = await browser.newContext();
