@@ -407,6 +407,7 @@ describe('pointer', () => {
       assert.ok(x - 0.5 > 1 && Math.abs(z - 0.5) < Math.abs(x - 0.5) / 4, `moved to ${x},${z}`);
 
       // Closing the tab in the game asks first (Ctrl+W is fly down and forward).
+      const savesBeforeDialog = await page.evaluate(() => window.brixland.persistedCount());
       const asked = page.waitForEvent('dialog');
       await page.close({runBeforeUnload: true});
       const dialog = await asked;
@@ -414,10 +415,18 @@ describe('pointer', () => {
       await dialog.dismiss();
       assert.equal(await request(page, 'world.getBlock(0,-1000,0)'), '0\n', 'the page stays');
 
+      // The dialog itself may have ended the grab (and so paused and
+      // saved); otherwise ending it now must.
       const saves = await page.evaluate(() => window.brixland.persistedCount());
-      await page.evaluate(() => document.exitPointerLock());
-      await eventually(() => page.evaluate((c) => !window.brixland.playing() &&
-          window.brixland.persistedCount() > c, saves), 5000, 'the pause and its save');
+      const stillGrabbed = await page.evaluate(() => document.pointerLockElement !== null);
+      if (stillGrabbed) {
+        await page.evaluate(() => document.exitPointerLock());
+        await eventually(() => page.evaluate((c) => !window.brixland.playing() &&
+            window.brixland.persistedCount() > c, saves), 5000, 'the pause and its save');
+      } else {
+        await eventually(() => page.evaluate((c) => !window.brixland.playing() &&
+            window.brixland.persistedCount() > c, savesBeforeDialog), 5000, 'the pause and its save');
+      }
     } finally {
       await context.close();
     }
