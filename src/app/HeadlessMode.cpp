@@ -8,6 +8,7 @@
 
 #include "app/FinalSave.h"
 #include "app/StopSignals.h"
+#include "game/WorldSaveRule.h"
 #include "storage/LevelStorage.h"
 #include "storage/PathText.h"
 
@@ -43,9 +44,9 @@ std::optional<int> prepareHeadlessWorld(game::GameState& state, const CommandLin
                   << "Reason: " << loaded.reason() << "\n";
         return kExitWorldNotLoaded;
     }
-    // Only a generated world is saved at the end; the user hears now, not
-    // after a session of work, when that save would lose something.
-    if (state.isGenerated()) warnAboutWorldFile(path);
+    // Only a world the run holds is saved at the end; the user hears now,
+    // not after a session of work, when that save would lose something.
+    if (game::saveMayWrite(state)) warnAboutWorldFile(path);
     return std::nullopt;
 }
 

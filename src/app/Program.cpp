@@ -8,6 +8,7 @@
 #include "app/StopSignals.h"
 #include "app/WindowedMode.h"
 #include "game/SharedGameState.h"
+#include "game/WorldSaveRule.h"
 #include "storage/PlatformFile.h"
 
 namespace brix::app {
@@ -42,7 +43,7 @@ int runProgram(const CommandLineOptions& options) {
     // received is then in the file. A window that could not open saves
     // nothing.
     const auto finish = [&](const game::GameState& state, int ran) {
-        if (ran != 0 || !state.isGenerated()) return ran;
+        if (ran != 0 || !game::saveMayWrite(state)) return ran;
         return saveWorldAtExit(state, options.worldPath);
     };
     return shared.serve(api, run, finish).value_or(kExitServerNotStarted);

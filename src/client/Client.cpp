@@ -19,6 +19,7 @@
 #include "client/NewWorldSeed.h"
 #include "client/WorldBackup.h"
 #include "client/WorldFile.h"
+#include "game/WorldSaveRule.h"
 #include "render/SoftwareRenderer.h"
 #include "storage/PathText.h"
 #include "storage/SaveWarnings.h"
@@ -155,6 +156,7 @@ void Client::play() {
 }
 
 bool Client::saveWorldAndAnnounce(const game::GameState& state) {
+    if (!game::saveMayWrite(state)) return false;
     const bool saved = saveWorldFile(state, worldPath_, messageLog_, frameSeconds());
     if (saved) {
         ++worldFileWrites_;
@@ -289,7 +291,7 @@ void Client::handleKey(Key key) {
         case KeyAction::SaveAndPause: {
             {
                 const auto state = shared_.lock();
-                if (state->isGenerated()) saveWorldAndAnnounce(*state);
+                saveWorldAndAnnounce(*state);
             }
             screen_.pause();
             refreshWindow();

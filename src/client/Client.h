@@ -58,7 +58,9 @@ public:
     void finish();
 
     // F5's save and F9's reload, for a platform that offers them otherwise
-    // too (the page's own buttons); each says in the log how it went.
+    // too (the page's own buttons); each says in the log how it went. A save
+    // writes only a world the game holds (game/WorldSaveRule.h) and is false
+    // otherwise.
     bool saveWorld();
     bool reloadWorld();
     // N's new world, for a platform that asks for one otherwise (the page's

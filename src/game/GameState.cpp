@@ -224,6 +224,7 @@ void GameState::postChat(const std::string& text) {
 void GameState::newWorld(std::uint32_t seed) {
     seed_ = seed;
     generated_ = true;
+    holdsWorld_ = true;
     world::generateWorld(world_, seed);
     lightEngine_.rebuild(world_);
     touchAllColumns();
@@ -242,6 +243,7 @@ void GameState::newWorld(std::uint32_t seed) {
 }
 
 void GameState::loadSaved(SavedWorld saved) {
+    holdsWorld_ = true;
     if (saved.generated) {
         newWorld(saved.seed);
     } else {

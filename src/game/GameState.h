@@ -57,6 +57,9 @@ public:
 
     void newWorld(std::uint32_t seed);
     bool isGenerated() const { return generated_; }
+    // A world was generated or loaded into this state; a failed load leaves
+    // this as it was (game/WorldSaveRule.h).
+    bool holdsWorld() const { return holdsWorld_; }
     std::uint32_t seed() const { return seed_; }
     void setSpawn(const BlockPos& spawn) { spawn_ = spawn; }
     const world::World& world() const { return world_; }
@@ -119,6 +122,7 @@ private:
 
     std::uint32_t seed_ = 0;
     bool generated_ = false;
+    bool holdsWorld_ = false;
     BlockPos spawn_{128, 64, 128};
     Player player_{0};
     std::unordered_map<std::int32_t, Entity*> entities_;

@@ -1,0 +1,9 @@
+#include "game/WorldSaveRule.h"
+
+namespace brix::game {
+
+bool saveMayWrite(const GameState& state) {
+    return state.holdsWorld();
+}
+
+}  // namespace brix::game
