@@ -1,15 +1,17 @@
 // The game's worker: runs the wasm module's frame callback, draws its pictures
-// into the page's canvas, keeps the world file in IndexedDB, and answers API
-// requests from the page and from Python scripts.
+// into the page's canvas, keeps the worlds in IndexedDB (world-keeper.js),
+// and answers API requests from the page and from Python scripts.
 'use strict';
 
-importScripts('brixland.js');
+importScripts('brixland.js', 'world-store.js', 'world-keeper.js');
 
-const WORLD_DIR = '/brix';
-const WORLD_FILE = WORLD_DIR + '/world.brixworld';
-// The player's asset folder, kept in IndexedDB beside the world and copied
-// to where the game looks for it before the game starts.
-const KEPT_ASSETS = WORLD_DIR + '/assets';
+// Kept in IndexedDB through the module's IDBFS: the player's asset folder,
+// copied to where the game looks for it before the game starts.
+const KEPT_DIR = '/brix';
+const KEPT_ASSETS = KEPT_DIR + '/assets';
+// Changes not yet written (a script's, a click's) reach the store this
+// often, so closing the tab loses at most this much.
+const KEEP_CHANGES_MS = 2000;
 const ASSETS = '/assets';
 const HOME = '/home/player';
 
@@ -17,9 +19,8 @@ let game = null;       // the wasm module
 let api = null;        // its exported functions
 let context = null;    // the canvas's 2D context
 let frameImage = null;
-let persisting = null; // the running IndexedDB write, if any
+let persisting = null; // the running IDBFS write, if any
 let persistAgain = false;
-let syncCount = 0;
 let lastMessage = '';
 const scripts = new Map(); // Python worker number -> its port and its connections' unread replies
 
@@ -36,7 +37,14 @@ const pageMessages = {
   start: (m) => start(m).catch((error) => {
     self.postMessage({type: 'failed', error: String(error && error.stack || error)});
   }),
-  key: (m) => api.key(m.code, m.down ? 1 : 0),
+  key: (m) => {
+    // N on the title screen starts a new world beside the kept ones.
+    if (m.code === 'KeyN' && m.down && api.onTitle() === 1) {
+      WorldKeeper.newWorld(null).catch(report);
+      return;
+    }
+    api.key(m.code, m.down ? 1 : 0);
+  },
   mouseMove: (m) => api.mouseMove(m.dx, m.dy),
   mouseButton: (m) => api.mouseButton(m.button, m.down ? 1 : 0),
   wheel: (m) => api.wheel(m.deltaY),
@@ -52,26 +60,26 @@ const pageMessages = {
   },
   request: (m) => reply(m, requestFromText(m.line)),
   leave: (m) => {
-    // The page is being left or hidden: keep the world in IndexedDB, as the
-    // desktop saves when its window closes.
-    saveHeldWorld();
-    persist().then(() => reply(m, syncCount));
+    // The page is being left or hidden: keep the world, as the desktop
+    // saves when its window closes.
+    WorldKeeper.leave().then(() => reply(m, WorldKeeper.writes()), report);
   },
   exportWorld: (m) => {
-    saveHeldWorld();
-    persist();
-    let bytes = null;
-    try {
-      bytes = game.FS.readFile(WORLD_FILE);
-    } catch (error) {
-      bytes = null; // no world was ever saved
-    }
-    self.postMessage({type: 'reply', id: m.id, value: bytes}, bytes ? [bytes.buffer] : []);
+    WorldKeeper.download(m.world || WorldKeeper.currentId()).then((file) => {
+      self.postMessage({type: 'reply', id: m.id, value: file}, file ? [file.bytes.buffer] : []);
+    }, report);
   },
-  importWorld: (m) => {
-    game.FS.writeFile(WORLD_FILE, new Uint8Array(m.bytes));
-    const result = api.loadWorld();
-    persist().then(() => reply(m, result));
+  importWorld: (m) => answer(m, WorldKeeper.importFile(m.name, m.bytes)),
+  listWorlds: (m) => answer(m, WorldKeeper.list()),
+  playWorld: (m) => answer(m, WorldKeeper.play(m.world)),
+  newWorld: (m) => answer(m, WorldKeeper.newWorld(m.seed)),
+  renameWorld: (m) => answer(m, WorldKeeper.rename(m.world, m.name)),
+  deleteWorld: (m) => answer(m, WorldKeeper.remove(m.world)),
+  takeOver: (m) => answer(m, WorldKeeper.takeOver()),
+  // A script ended: what it changed is kept now.
+  scriptEnded: () => {
+    keepWhenServed = true;
+    serveSoon();
   },
   renderView: (m) => {
     const v = m.view;
@@ -93,7 +101,7 @@ const pageMessages = {
     }
     reply(m, times);
   },
-  persisted: (m) => persist().then(() => reply(m, syncCount)),
+  persisted: (m) => answer(m, WorldKeeper.keepChanges().then(() => WorldKeeper.writes())),
   // The player's asset folder (or none: an empty list), kept for the next
   // start of the game, which reads it once as the desktop does.
   keepAssets: (m) => {
@@ -103,28 +111,30 @@ const pageMessages = {
       game.FS.mkdirTree(target.slice(0, target.lastIndexOf('/')));
       game.FS.writeFile(target, new Uint8Array(file.bytes));
     }
-    saveHeldWorld();
-    persist().then(() => reply(m, m.files.length));
+    WorldKeeper.keepChanges().then(persist).then(() => reply(m, m.files.length), report);
   },
   connectScript: (m) => connectScript(m.script, m.port),
   // A stopped Python worker's connections: their unread replies go.
   dropScript: (m) => {
     const state = scripts.get(m.script);
     if (state) {
+      dropStreams(state);
       state.port.close();
       scripts.delete(m.script);
     }
   },
 };
 
-// Saves the world the game holds. Every world the game can hold has been
-// written once (N and a seed save the new world at once, L and the start
-// read the file), so without a file there is nothing to keep, and saving
-// would write an empty world over nothing.
-function saveHeldWorld() {
-  if (game.FS.analyzePath(WORLD_FILE).exists) {
-    api.save();
-  }
+function report(error) {
+  self.postMessage({type: 'status', message: `Something went wrong: ${error && error.message || error}`});
+}
+
+// Replies with what the promise gives, or with the error's text.
+function answer(m, promise) {
+  promise.then((value) => reply(m, value), (error) => {
+    report(error);
+    reply(m, {error: String(error && error.message || error)});
+  });
 }
 
 // Copies a folder tree; returns the number of files copied.
@@ -178,7 +188,14 @@ async function start(m) {
     printErr: (text) => console.warn(text),
   });
   api = {
-    start: game.cwrap('brix_start', 'number', ['number', 'number']),
+    start: game.cwrap('brix_start', 'number', ['string', 'number', 'number', 'number']),
+    holdsWorld: game.cwrap('brix_holds_world', 'number', []),
+    startProblem: game.cwrap('brix_start_problem', 'string', []),
+    seed: game.cwrap('brix_seed', 'number', []),
+    onTitle: game.cwrap('brix_on_title', 'number', []),
+    keepChanges: game.cwrap('brix_keep_changes', 'number', []),
+    importWorld: game.cwrap('brix_import_world', 'number', ['string', 'string']),
+    problem: game.cwrap('brix_problem', 'string', []),
     frame: game.cwrap('brix_frame', 'number', ['number']),
     pixels: game.cwrap('brix_pixels', 'number', []),
     width: game.cwrap('brix_width', 'number', []),
@@ -198,14 +215,24 @@ async function start(m) {
     soundSize: game.cwrap('brix_sound_size', 'number', ['number']),
     soundGain: game.cwrap('brix_sound_gain', 'number', ['number']),
     soundsClear: game.cwrap('brix_sounds_clear', null, []),
+    requestBytes: game.cwrap('brix_request_bytes', 'number', ['number', 'number']),
+    replySize: game.cwrap('brix_reply_size', 'number', []),
+    streamReceive: (stream, bytes) => withBytes(bytes, (at, size) => game._brix_stream_receive(stream, at, size)),
+    streamClose: game.cwrap('brix_stream_close', null, ['number']),
+    streamDrop: game.cwrap('brix_stream_drop', null, ['number']),
+    streamsTurn: game.cwrap('brix_streams_turn', 'number', []),
+    streamState: game.cwrap('brix_stream_state', 'number', ['number']),
+    streamReplySize: game.cwrap('brix_stream_reply_size', 'number', ['number', 'number']),
+    streamReplyData: game.cwrap('brix_stream_reply_data', 'number', ['number']),
+    streamTaken: game.cwrap('brix_stream_taken', null, ['number', 'number']),
     renderView: game.cwrap('brix_render_view', 'number',
         ['number', 'number', 'number', 'number', 'number', 'number', 'number']),
   };
 
-  // The world file lives in IndexedDB: bring it into the file system before
-  // the game looks for it, as the desktop finds its file at start-up.
-  game.FS.mkdir(WORLD_DIR);
-  game.FS.mount(game.FS.filesystems.IDBFS, {}, WORLD_DIR);
+  // The asset folder (and the one world kept before the list of worlds)
+  // lives in IDBFS: bring it into the file system before the game starts.
+  game.FS.mkdir(KEPT_DIR);
+  game.FS.mount(game.FS.filesystems.IDBFS, {}, KEPT_DIR);
   await syncFiles(true);
   const assetFiles = copyTree(KEPT_ASSETS, ASSETS);
   // The game also looks for asset folders in its working directory, where
@@ -213,10 +240,10 @@ async function start(m) {
   game.FS.mkdirTree(HOME);
   game.FS.chdir(HOME);
 
-  const hasSeed = m.seed !== null && m.seed !== undefined;
-  if (api.start(hasSeed ? 1 : 0, hasSeed ? m.seed >>> 0 : 0) !== 0) {
-    throw new Error('the game did not start');
-  }
+  await WorldKeeper.begin({game, api, seed: m.seed, say: (message) => {
+    self.postMessage({type: 'status', message});
+  }});
+  setInterval(() => WorldKeeper.keepChanges().catch(report), KEEP_CHANGES_MS);
   const width = api.width();
   const height = api.height();
   m.canvas.width = width;
@@ -247,7 +274,7 @@ function onFrame() {
     }
   }
   if (api.savesSinceLastCall() > 0) {
-    persist();
+    WorldKeeper.gameWrote().catch(report);
   }
   // The sounds the game started: the page plays them (Web Audio lives on
   // the main thread).
@@ -290,18 +317,15 @@ function syncFiles(populate) {
   });
 }
 
-// Writes the world folder to IndexedDB; a save that comes while a write runs
-// is written after it, so the last save always reaches the database.
+// Writes the kept folder (the assets) to IndexedDB; a change that comes while
+// a write runs is written after it.
 function persist() {
   if (persisting) {
     persistAgain = true;
     return persisting;
   }
-  persisting = syncFiles(false).then(() => {
-    syncCount++;
-    self.postMessage({type: 'persisted', count: syncCount});
-  }, (error) => {
-    self.postMessage({type: 'status', message: `The world could not be kept in this browser: ${error}`});
+  persisting = syncFiles(false).then(() => {}, (error) => {
+    self.postMessage({type: 'status', message: `The sound folder could not be kept in this browser: ${error}`});
   }).then(() => {
     persisting = null;
     if (persistAgain) {
@@ -312,20 +336,28 @@ function persist() {
   return persisting;
 }
 
-// Requests arrive as the bytes of one line without its newline; the reply is
-// the game's reply bytes, or null for a command that has none.
+// Copies bytes into the module's memory for the call fn(address, size).
+function withBytes(bytes, fn) {
+  const address = game._malloc(Math.max(1, bytes.length));
+  if (address === 0) {
+    throw new Error('the game is out of memory');
+  }
+  try {
+    game.HEAPU8.set(bytes, address);
+    return fn(address, bytes.length);
+  } finally {
+    game._free(address);
+  }
+}
+
+// One request line (its bytes, without the line feed) served as the TCP
+// server serves a connection; the reply bytes, or null when there are none.
 function requestFromBytes(lineBytes) {
-  const argument = new Uint8Array(lineBytes.length + 1);
-  argument.set(lineBytes);
-  const address = game.ccall('brix_request', 'number', ['array'], [argument]);
+  const address = withBytes(lineBytes, (at, size) => api.requestBytes(at, size));
   if (address === 0) {
     return null;
   }
-  let end = address;
-  while (game.HEAPU8[end] !== 0) {
-    end++;
-  }
-  return game.HEAPU8.slice(address, end);
+  return game.HEAPU8.slice(address, address + api.replySize());
 }
 
 const encoder = new TextEncoder();
@@ -338,94 +370,141 @@ function requestFromText(line) {
 
 // A Python worker's connections. It sends request bytes without waiting, as
 // a script writes to a socket, and asks for reply bytes when it reads one.
-// Messages on a port arrive in order, so a read is answered after every
-// request sent before it has run. With shared memory the reply goes into the
-// script's buffer and wakes it; without, it goes back as a message.
+// The bytes go to the game's own connection code (its line cap, its cap on
+// unread replies, its turns), which runs the lines in turns between frames;
+// a read is answered once a reply is there, or once every request sent
+// before it has run. With shared memory the reply goes into the script's
+// buffer and wakes it; without, it goes back as a message.
+let nextStream = 1;
+const STATE_READY = 0;
+const STATE_PENDING = 1;
+const STATE_CLOSED = 3;
+
 function connectScript(script, port) {
-  const state = {port, shared: null, connections: new Map()};
+  const state = {port, shared: null, streams: new Map(), reads: []};
   scripts.set(script, state);
   port.onmessage = (event) => {
     const m = event.data;
     if (m.type === 'hello') {
       state.shared = m.shared;
     } else if (m.type === 'send') {
-      runLines(state, m.connection, m.bytes);
+      const stream = streamOf(state, m.connection);
+      if (api.streamReceive(stream, m.bytes) === 0) {
+        state.refused = state.refused || new Set();
+        state.refused.add(m.connection);
+      }
+      serveSoon();
     } else if (m.type === 'receive') {
-      answerReceive(port, state, m);
+      state.reads.push(m);
+      serveSoon();
     } else if (m.type === 'close') {
-      state.connections.delete(m.connection);
+      closeStream(state, m.connection);
     }
   };
 }
 
-function connectionOf(state, id) {
-  let connection = state.connections.get(id);
-  if (!connection) {
-    connection = {partial: new Uint8Array(0), replies: []};
-    state.connections.set(id, connection);
+function streamOf(state, connection) {
+  let stream = state.streams.get(connection);
+  if (!stream) {
+    stream = nextStream++;
+    state.streams.set(connection, stream);
   }
-  return connection;
+  return stream;
 }
 
-function runLines(state, id, bytes) {
-  const connection = connectionOf(state, id);
-  let data = bytes;
-  if (connection.partial.length > 0) {
-    data = new Uint8Array(connection.partial.length + bytes.length);
-    data.set(connection.partial);
-    data.set(bytes, connection.partial.length);
+// The script closed the connection: what it sent still runs.
+function closeStream(state, connection) {
+  const stream = state.streams.get(connection);
+  if (stream) {
+    api.streamClose(stream);
+    state.streams.delete(connection);
+    serveSoon();
   }
-  let begin = 0;
-  for (let i = 0; i < data.length; i++) {
-    if (data[i] === 10) {
-      const answer = requestFromBytes(data.subarray(begin, i));
-      if (answer !== null) {
-        connection.replies.push(answer);
-      }
-      begin = i + 1;
-    }
-  }
-  connection.partial = data.slice(begin);
 }
 
-function takeReplyBytes(connection, most) {
-  const parts = [];
-  let size = 0;
-  while (connection.replies.length > 0 && size < most) {
-    const head = connection.replies[0];
-    const take = Math.min(head.length, most - size);
-    parts.push(head.subarray(0, take));
-    size += take;
-    if (take === head.length) {
-      connection.replies.shift();
-    } else {
-      connection.replies[0] = head.subarray(take);
-    }
+// The script was stopped: nothing more of it runs.
+function dropStreams(state) {
+  for (const stream of state.streams.values()) {
+    api.streamDrop(stream);
   }
-  const out = new Uint8Array(size);
-  let at = 0;
-  for (const part of parts) {
-    out.set(part, at);
-    at += part.length;
-  }
-  return out;
+  state.streams.clear();
 }
 
+// Turns run in slices of the worker's time, so frames and messages go on
+// between them however much the scripts send.
+const SERVE_SLICE_MS = 8;
+const serveChannel = new MessageChannel();
+let keepWhenServed = false;
+let serveQueued = false;
+serveChannel.port1.onmessage = () => {
+  serveQueued = false;
+  serve();
+};
+
+function serveSoon() {
+  if (!serveQueued) {
+    serveQueued = true;
+    serveChannel.port2.postMessage(null);
+  }
+}
+
+function serve() {
+  const end = performance.now() + SERVE_SLICE_MS;
+  let more = true;
+  while (more && performance.now() < end) {
+    more = api.streamsTurn() === 1;
+    answerReads();
+  }
+  answerReads();
+  if (more) {
+    serveSoon();
+  } else if (keepWhenServed) {
+    // A script ended: what it changed is kept once its lines have run.
+    keepWhenServed = false;
+    WorldKeeper.keepChanges().catch(report);
+  }
+}
+
+function answerReads() {
+  for (const state of scripts.values()) {
+    state.reads = state.reads.filter((m) => !answerRead(state, m));
+  }
+}
+
+// Answers one read when it can be answered now; true when it was.
 // Shared buffer layout: Int32 [0] state (0 waiting, 1 answered), [1] byte
 // count (-1: no reply will come), then the bytes from offset 8.
-function answerReceive(port, state, m) {
-  const connection = connectionOf(state, m.connection);
-  const nothing = connection.replies.length === 0;
+function answerRead(state, m) {
+  const refused = state.refused && state.refused.has(m.connection);
+  const stream = state.streams.get(m.connection);
+  const now = refused ? STATE_CLOSED : (stream ? api.streamState(stream) : 2);
+  if (now === STATE_PENDING) {
+    return false;
+  }
+  // A catch-up (most 0) asks only whether every request has run; null
+  // answers that none can: the connection ended.
+  let bytes = null;
+  if (m.most === 0) {
+    bytes = now === STATE_CLOSED ? null : new Uint8Array(0);
+  } else if (now === STATE_READY) {
+    const room = state.shared ? state.shared.byteLength - 8 : m.most;
+    const size = api.streamReplySize(stream, Math.min(m.most, room));
+    const address = api.streamReplyData(stream);
+    bytes = game.HEAPU8.slice(address, address + size);
+    api.streamTaken(stream, size);
+  } else if (now === STATE_CLOSED) {
+    bytes = new Uint8Array(0); // the end of the stream, as a closed socket reads
+  }
   if (state.shared) {
     const control = new Int32Array(state.shared, 0, 2);
-    const room = state.shared.byteLength - 8;
-    const bytes = takeReplyBytes(connection, Math.min(m.most, room));
-    new Uint8Array(state.shared, 8, bytes.length).set(bytes);
-    Atomics.store(control, 1, m.most === 0 ? 0 : (nothing ? -1 : bytes.length));
+    if (bytes) {
+      new Uint8Array(state.shared, 8, bytes.length).set(bytes);
+    }
+    Atomics.store(control, 1, bytes ? bytes.length : -1);
     Atomics.store(control, 0, 1);
     Atomics.notify(control, 0);
   } else {
-    const bytes = m.most === 0 ? new Uint8Array(0) : (nothing ? null : takeReplyBytes(connection, m.most));
-    port.postMessage({type: 'received', serial: m.serial, bytes});
+    state.port.postMessage({type: 'received', serial: m.serial, bytes});
   }
+  return true;
 }

@@ -1,6 +1,7 @@
 // The page's main thread: starts the game and Python workers, forwards the
 // player's input to the game, runs the scripting panel, and offers
 // window.brixland to JavaScript.
+import {worldsPanel} from './worlds-panel.js';
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('game');
@@ -35,6 +36,8 @@ const started = new Promise((resolve, reject) => {
 });
 let persistedCount = 0;
 let playing = false;
+let worldShown = null;
+const worlds = worldsPanel({ask, focusGame: () => canvas.focus()});
 
 gameWorker.onmessage = (event) => {
   const m = event.data;
@@ -50,6 +53,7 @@ gameWorker.onmessage = (event) => {
       status.textContent = '';
       $('download').disabled = false;
       $('upload').disabled = false;
+      $('new-world').disabled = false;
       $('sounds').disabled = false;
       soundsFrom = m.assetFiles;
       $('sound-status').textContent = m.assetFiles > 0 ? `Sounds: ${m.assetFiles} files` : 'Silent';
@@ -76,6 +80,10 @@ gameWorker.onmessage = (event) => {
       break;
     case 'persisted':
       persistedCount = m.count;
+      break;
+    case 'world':
+      worldShown = m.world;
+      worlds.describe(m.world);
       break;
     case 'failed':
       status.textContent = `The game did not start: ${m.error}`;
@@ -198,28 +206,6 @@ window.addEventListener('beforeunload', (event) => {
   }
 });
 
-$('download').addEventListener('click', async () => {
-  const bytes = await ask({type: 'exportWorld'});
-  if (!bytes) {
-    status.textContent = 'No world to download yet: press N for a new one';
-    return;
-  }
-  const link = document.createElement('a');
-  link.href = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
-  link.download = 'world.brixworld';
-  link.click();
-  setTimeout(() => URL.revokeObjectURL(link.href), 1000);
-});
-
-$('upload').addEventListener('change', async (event) => {
-  const file = event.target.files[0];
-  event.target.value = '';
-  if (file) {
-    const bytes = await file.arrayBuffer();
-    await ask({type: 'importWorld', bytes}, [bytes]);
-    canvas.focus();
-  }
-});
 
 // --- Sound -----------------------------------------------------------------
 
@@ -284,7 +270,23 @@ let queue = Promise.resolve();
 
 let pythonNumber = 0;
 
+// A Python script waits for the game's replies, which a worker can do on
+// shared memory (a cross-origin isolated page) or through WebAssembly stack
+// switching; a browser with neither cannot run scripts in the page.
+const canRunScripts = self.crossOriginIsolated ||
+  'Suspending' in WebAssembly || 'Suspender' in WebAssembly;
+const cannotRunScripts = 'This browser cannot run Python scripts in this page: use a Chromium-based browser ' +
+  '(Chrome, Edge) version 137 or newer, a web host that sends the Cross-Origin-Opener-Policy and ' +
+  'Cross-Origin-Embedder-Policy headers, or the desktop game.';
+
 function startPython() {
+  if (!canRunScripts) {
+    pythonStatus.textContent = cannotRunScripts;
+    runButton.disabled = true;
+    pythonReady = Promise.reject(new Error(cannotRunScripts));
+    pythonReady.catch(() => {});
+    return;
+  }
   const channel = new MessageChannel();
   pythonNumber++;
   gameWorker.postMessage({type: 'connectScript', script: pythonNumber, port: channel.port1}, [channel.port1]);
@@ -307,6 +309,8 @@ function startPython() {
       } else if (m.type === 'output') {
         show(m.text, m.error);
       } else if (m.type === 'done' || m.type === 'error') {
+        // What the script changed is kept now, without F5.
+        gameWorker.postMessage({type: 'scriptEnded'});
         const script = running;
         running = null;
         stopButton.disabled = true;
@@ -413,6 +417,9 @@ window.brixland = {
   benchView: (view, frames) => started.then(() => ask({type: 'benchView', view, frames})),
   persisted: () => started.then(() => ask({type: 'persisted'})),
   persistedCount: () => persistedCount,
+  // The world played: {id, name, owner, holds, problem, listed}.
+  world: () => worldShown,
+  worlds: () => started.then(() => ask({type: 'listWorlds'})),
   playing: () => playing,
   soundsPlayed: () => soundsPlayed,
   timings,

@@ -7,16 +7,19 @@ import {loadPyodide} from './pyodide/pyodide.mjs';
 const HOME = '/home/pyodide';
 // Replies are read in pieces of at most this size, as from a socket.
 const SHARED_BYTES = 8 + 256 * 1024;
-// Requests without a reply go out without waiting; after this many the
-// script waits until the game has run them, so a script that loops cannot
-// queue requests without bound.
+// Requests without a reply go out without waiting; after this many lines,
+// or this many bytes, the script waits until the game has run them, so a
+// script that loops (or sends one endless line) cannot queue requests
+// without bound, as a socket's sender waits once the server stops reading.
 const MOST_UNANSWERED = 1000;
+const MOST_UNANSWERED_BYTES = 1 << 20;
 
 let pyodide = null;
 let gamePort = null;
 let shared = null;       // SharedArrayBuffer when the page is cross-origin isolated
 let control = null;
 let unanswered = 0;
+let unansweredBytes = 0;
 let serial = 0;
 const waiting = new Map(); // receive serial -> resolve, without shared memory
 let output = [];
@@ -86,12 +89,14 @@ function send(connection, bytes) {
       unanswered++;
     }
   }
+  unansweredBytes += copy.length;
   gamePort.postMessage({type: 'send', connection, bytes: copy}, [copy.buffer]);
-  if (unanswered >= MOST_UNANSWERED) {
-    // A promise without shared memory: the script waits on it.
+  if (unanswered >= MOST_UNANSWERED || unansweredBytes >= MOST_UNANSWERED_BYTES) {
+    // Empty bytes once caught up, undefined when the connection has ended;
+    // a promise of that without shared memory: the script waits on it.
     return receive(connection, 0, null);
   }
-  return undefined;
+  return true;
 }
 
 // Returns up to `most` reply bytes, an empty array after a catch-up (most
@@ -99,6 +104,7 @@ function send(connection, bytes) {
 // within timeoutMs (null: wait as long as it takes).
 function receive(connection, most, timeoutMs) {
   unanswered = 0;
+  unansweredBytes = 0;
   if (shared) {
     Atomics.store(control, 0, 0);
     gamePort.postMessage({type: 'receive', connection, most});

@@ -9,6 +9,7 @@
 #include <array>
 #include <charconv>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -264,8 +265,10 @@ StorageResult LegacyLevelStorage::load(game::GameState& state, const std::filesy
     std::error_code error;
     auto file = InputFile::open(path, error);
     if (!file) return StorageResult::failure(StorageStep::Open, error);
-    InputFileBuf buffer(*file);
-    std::istream in(&buffer);
+    // Its 64 KiB buffer goes on the heap: a small thread or WebAssembly
+    // stack would not hold it.
+    const auto buffer = std::make_unique<InputFileBuf>(*file);
+    std::istream in(buffer.get());
     std::string why;
     if (readNativeWorld(state, in, &why)) return {};
     // A read error ends the input like the end of the file does.

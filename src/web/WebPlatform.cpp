@@ -147,9 +147,10 @@ bool WebPlatform::keyHeld(Key key) const {
     return index < held_.size() && held_[index];
 }
 
-void WebPlatform::screenChanged(bool playing, const char* title) {
+// The page keeps its own title: the game's window titles name nothing a tab
+// needs.
+void WebPlatform::screenChanged(bool playing, const char* /*title*/) {
     playing_ = playing;
-    title_ = title != nullptr ? title : "";
 }
 
 }  // namespace brix::web

@@ -38,7 +38,6 @@ public:
     // The sounds started since the page last took them, oldest first.
     const std::deque<client::PreparedSound>& sounds() const { return sounds_; }
     void clearSounds() { sounds_.clear(); }
-    const std::string& title() const { return title_; }
     const render::Framebuffer& picture() const { return painter_.picture(); }
 
     bool pollEvent(client::InputEvent& event) override;
@@ -66,7 +65,6 @@ private:
     std::uint64_t nowNs_ = 0;
     bool presented_ = false;
     bool playing_ = false;
-    std::string title_;
 };
 
 }  // namespace brix::web

@@ -1,44 +1,106 @@
 #include "web/WebSession.h"
 
-#include <filesystem>
+#include <exception>
 #include <system_error>
+#include <utility>
+
+#include "api/RequestStream.h"
+#include "game/WorldSaveRule.h"
+#include "storage/LevelStorage.h"
 
 namespace brix::web {
 
-client::ClientConfig WebSession::configFor(std::optional<std::uint32_t> seed) {
+client::ClientConfig WebSession::configFor(std::filesystem::path worldPath,
+                                           std::optional<std::uint32_t> seed) {
     client::ClientConfig config;
-    config.worldPath = kWorldPath;
+    config.worldPath = std::move(worldPath);
     config.seed = seed;
     std::error_code error;
     if (std::filesystem::is_directory(kAssetsPath, error)) config.assetsPath = kAssetsPath;
     return config;
 }
 
-WebSession::WebSession(std::optional<std::uint32_t> seed)
+WebSession::WebSession(std::filesystem::path worldPath, Begin begin,
+                       std::optional<std::uint32_t> seed)
     : handler_(api::makeCommandHandler(shared_)),
       platform_(kWidth, kHeight),
-      client_(shared_, configFor(seed), platform_) {
+      client_(shared_, configFor(worldPath, seed), platform_),
+      worldPath_(std::move(worldPath)) {
     client_.start();
-    if (seed) client_.newWorld();
+    if (begin == Begin::NewWorld) {
+        client_.newWorld();
+    } else {
+        // A kept file that does not load stays as it is: the game holds no
+        // world, so nothing is saved over it, and the page says why.
+        std::error_code error;
+        if (std::filesystem::exists(worldPath_, error) && !holdsWorld()) {
+            game::GameState scratch;
+            startProblem_ = storage::loadLevel(scratch, worldPath_).reason();
+        }
+    }
+    writtenVersion_ = shared_.withLocked([](const game::GameState& s) { return s.worldVersion(); });
+    seenClientWrites_ = client_.worldFileWrites();
 }
 
 bool WebSession::frame(double nowMs) {
     platform_.setNowMs(nowMs);
     const client::FrameOutcome outcome = client_.frame();
     if (!outcome.running) {
-        // What the desktop saves when its window closes.
-        const bool generated =
-            shared_.withLocked([](const game::GameState& state) { return state.isGenerated(); });
-        if (generated) client_.saveWorld();
+        // What the desktop saves when its window closes (the save asks
+        // whether the game holds a world to write).
+        client_.saveWorld();
         client_.start();
     }
+    noteClientSaves();
     if (!platform_.takePresented()) return false;
     showingView_ = false;
     return true;
 }
 
+void WebSession::noteClientSaves() {
+    if (client_.worldFileWrites() == seenClientWrites_) return;
+    seenClientWrites_ = client_.worldFileWrites();
+    writtenVersion_ = shared_.withLocked([](const game::GameState& s) { return s.worldVersion(); });
+}
+
+WebSession::Kept WebSession::keepChanges(std::string& problem) {
+    noteClientSaves();
+    const auto state = shared_.lock();
+    if (!game::saveMayWrite(*state) || state->worldVersion() == writtenVersion_) {
+        return Kept::Unchanged;
+    }
+    try {
+        const storage::StorageResult saved = storage::saveLevel(*state, worldPath_);
+        if (!saved) {
+            problem = saved.reason();
+            return Kept::Failed;
+        }
+    } catch (const std::exception& error) {
+        problem = error.what();
+        return Kept::Failed;
+    }
+    writtenVersion_ = state->worldVersion();
+    return Kept::Written;
+}
+
+bool WebSession::holdsWorld() {
+    return shared_.withLocked([](const game::GameState& s) { return game::saveMayWrite(s); });
+}
+
+std::uint32_t WebSession::seed() {
+    return shared_.withLocked([](const game::GameState& s) { return s.seed(); });
+}
+
 std::optional<std::string> WebSession::request(std::string_view line) {
-    return api::answerRequestLine(line, handler_);
+    api::RequestStream stream;
+    stream.receive(line);
+    stream.receive("\n");
+    while (stream.canRun()) {
+        api::TurnClock clock;
+        stream.visit(handler_, clock);
+    }
+    if (stream.unsent().empty()) return std::nullopt;
+    return std::string(stream.unsent());
 }
 
 std::uint64_t WebSession::takeWorldFileWrites() {

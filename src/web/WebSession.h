@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,12 +15,11 @@
 #include "render/Framebuffer.h"
 #include "render/Look.h"
 #include "render/WorkerPool.h"
+#include "web/PageScripts.h"
 #include "web/WebPlatform.h"
 
 namespace brix::web {
 
-// The world file the page keeps in the browser's storage.
-inline constexpr const char* kWorldPath = "/brix/world.brixworld";
 // Where the page puts an asset folder the player gave it (sounds, ...).
 inline constexpr const char* kAssetsPath = "/assets";
 
@@ -30,9 +30,13 @@ public:
     static constexpr std::int32_t kWidth = client::Client::kFrameWidth;
     static constexpr std::int32_t kHeight = client::Client::kFrameHeight;
 
-    // Starts at the title screen with the world file loaded when there is
-    // one; with a seed, a new world of that seed is made and played at once.
-    explicit WebSession(std::optional<std::uint32_t> seed);
+    // How a session begins with its world file.
+    enum class Begin {
+        Keep,     // at the title screen, the file loaded when there is one
+        NewWorld  // a new world (of the seed, when one is given) played at once
+    };
+
+    WebSession(std::filesystem::path worldPath, Begin begin, std::optional<std::uint32_t> seed);
     WebSession(const WebSession&) = delete;
     WebSession& operator=(const WebSession&) = delete;
 
@@ -43,15 +47,31 @@ public:
     // title, since a page cannot close itself.
     bool frame(double nowMs);
 
-    // One request line through the server's parser and dispatcher: the reply
-    // bytes with their line feed, or nothing when the request gets none.
+    // One request line served as a connection of its own: the reply bytes
+    // with their line feed, or nothing when the request gets none (or when
+    // the line is over the cap, where the server would close).
     std::optional<std::string> request(std::string_view line);
+    // The connections of the page's scripts.
+    PageScripts& scripts() { return scripts_; }
 
+    // The save a player asks for; writes only a world the game holds.
     bool save() { return client_.saveWorld(); }
+    // Writes the world when it changed since it was last written, without a
+    // word in the game; what went wrong otherwise ("" when nothing did).
+    // The page calls it every few seconds, so a script's work is kept
+    // without F5.
+    enum class Kept { Unchanged, Written, Failed };
+    Kept keepChanges(std::string& problem);
     bool reload() { return client_.reloadWorld(); }
     // World file writes since the last call.
     std::uint64_t takeWorldFileWrites();
     std::string lastMessage() const;
+    // Whether the game holds a world (generated or loaded), and when the
+    // world file was there but did not load at the start, why.
+    bool holdsWorld();
+    const std::string& startProblem() const { return startProblem_; }
+    std::uint32_t seed();
+    bool onTitleScreen() const { return client_.screen() == client::ScreenState::Title; }
 
     // Draws the world from the eye without the HUD into a picture of its own
     // that picture() then gives: the same pixels as the renderer's single
@@ -66,10 +86,14 @@ public:
     }
 
 private:
-    static client::ClientConfig configFor(std::optional<std::uint32_t> seed);
+    static client::ClientConfig configFor(std::filesystem::path worldPath,
+                                          std::optional<std::uint32_t> seed);
+    // Notes the world as written now, when the player's keys saved it.
+    void noteClientSaves();
 
     game::SharedGameState shared_;
     api::CommandHandler handler_;
+    PageScripts scripts_{handler_};
     WebPlatform platform_;
     client::Client client_;
     render::WorkerPool viewPool_{1};
@@ -78,6 +102,11 @@ private:
     render::FrameTarget viewTarget_;
     bool showingView_ = false;
     std::uint64_t reportedWrites_ = 0;
+    std::filesystem::path worldPath_;
+    std::string startProblem_;
+    // The world version last written to the file, and the write count then.
+    std::uint64_t writtenVersion_ = 0;
+    std::uint64_t seenClientWrites_ = 0;
 };
 
 }  // namespace brix::web

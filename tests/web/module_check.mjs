@@ -90,12 +90,18 @@ function nativeReplies(lines) {
 
 function sha(bytes) { return createHash('sha256').update(bytes).digest('hex').slice(0, 16); }
 
+// brix_start: the world file, then 1 for a new world (of the seed when
+// hasSeed is 1) or 0 to keep the file.
+const WORLD = '/brix/world.brixworld';
+const startIn = (mod, newWorld, hasSeed, seedValue, file = WORLD) =>
+    mod.ccall('brix_start', 'number', ['string', 'number', 'number', 'number'], [file, newWorld, hasSeed, seedValue]);
+
 const m = await loadModule();
 const request = m.cwrap('brix_request', 'number', ['string']);
 const call = (line) => { const at = request(line); return at ? m.UTF8ToString(at) : null; };
 
 // (a) API replies.
-if (m._brix_start(1, seed) !== 0) fail('brix_start');
+if (startIn(m, 1, 1, seed) !== 0) fail('brix_start');
 const moduleReplies = requests.map(call);
 const expected = Buffer.from(moduleReplies.filter((r) => r !== null).join(''), 'utf8');
 const { replies: native, world: nativeWorld } = await nativeReplies(requests);
@@ -127,7 +133,7 @@ if (m._brix_saves_since_last_call() >= 1) pass('saves are counted for the page')
 if (m._brix_saves_since_last_call() === 0) pass('the count starts again'); else fail('save count not reset');
 
 // (b) Views drawn by brix_render_view against the native brix-render.
-m._brix_start(1, seed);
+startIn(m, 1, 1, seed);
 // Around the spawn point (128, 64, 128), where the world has terrain.
 const views = [
     { camera: [128.5, 72, 128.5, 0.3, -0.3], radius: 1, look: 'classic' },
@@ -163,7 +169,7 @@ for (const view of views) {
 }
 
 // (c) The client in the module: the new world is played at once, W walks.
-m._brix_start(1, seed);
+startIn(m, 1, 1, seed);
 let now = 1000;
 const frame = () => { now += 16; return m._brix_frame(now); };
 if (frame() === 1 && m._brix_playing() === 1) pass('first frame paints the game screen');
@@ -210,7 +216,7 @@ m._brix_focus(1);
 {
     const tm = await loadModule();
     tm.FS.mkdir('/brix');
-    tm._brix_start(0, 0);
+    startIn(tm, 0, 0, 0);
     let t = 1000;
     const press = tm.cwrap('brix_key', null, ['string', 'number']);
     const tap = (code) => { press(code, 1); press(code, 0); return tm._brix_frame(t += 16); };
@@ -262,7 +268,7 @@ m._brix_focus(1);
     const wav = Buffer.from('RIFF....WAVEfmt not really a wav, the page decodes it');
     sm.FS.mkdirTree('/assets/sounds/block');
     sm.FS.writeFile('/assets/sounds/block/break.wav', wav);
-    sm._brix_start(1, seed);
+    startIn(sm, 1, 1, seed);
     let t = 1000;
     sm._brix_frame(t += 16);
     const get = sm.cwrap('brix_request', 'number', ['string']);
@@ -288,6 +294,62 @@ m._brix_focus(1);
     }
     sm._brix_sounds_clear();
     if (sm._brix_sound_count() === 0) pass('taken sounds are cleared'); else fail('sounds not cleared');
+}
+
+// (e) Keeping worlds: a file that does not load is never written over, and
+// a world file given to the page is read apart from the game; a big world
+// loads on the module's own stack.
+{
+    const km = await loadModule();
+    km.FS.mkdirTree('/worlds');
+    const problem = () => km.UTF8ToString(km._brix_problem());
+    const native = (changes) => `BRIX_REFORGED_WORLD 2\ngenerated 1\nseed 77\nspawn 128 70 128\nplayer 128 90 128\n` +
+        `selected 0\ninventory 1 1 0 3 1 0 4 1 0 5 1 0 20 1 0 45 1 0 46 1 0 57 1 0 89 1 0\nchanges ${changes.length}\n` +
+        changes.map(([key, id]) => `${key} ${id} 0\n`).join('');
+    const truncated = native([[1, 1], [2, 1]]).slice(0, 150);
+    km.FS.writeFile('/worlds/broken.brixworld', truncated);
+    startIn(km, 0, 0, 0, '/worlds/broken.brixworld');
+    let t = 1000;
+    const press = km.cwrap('brix_key', null, ['string', 'number']);
+    km._brix_frame(t += 16);
+    press('Escape', 1); press('Escape', 0); km._brix_frame(t += 16);
+    const saveResult = km._brix_save();
+    const kept = km._brix_keep_changes();
+    const after = km.FS.readFile('/worlds/broken.brixworld', { encoding: 'utf8' });
+    const why = km.UTF8ToString(km._brix_start_problem());
+    if (km._brix_holds_world() === 0 && saveResult === 1 && kept === 0 && after === truncated && why.length > 0) {
+        pass(`a kept world that does not load is never saved over (saves refused; "${why}")`);
+    } else {
+        fail(`broken world: holds ${km._brix_holds_world()}, save ${saveResult}, keep ${kept}, ` +
+             `file kept ${after === truncated}, problem "${why}"`);
+    }
+
+    // Imports: garbage and empty files load nothing and write nothing; a
+    // native file is kept as it loads.
+    const cases = [['garbage', 'not a world at all\n', 0], ['empty', '', 0], ['truncated', truncated, 0],
+                   ['native', native([[66051, 45]]), 1]];
+    for (const [name, text, expected] of cases) {
+        km.FS.writeFile('/upload', text);
+        const to = `/worlds/${name}.brixworld`;
+        const got = km.ccall('brix_import_world', 'number', ['string', 'string'], ['/upload', to]);
+        const written = km.FS.analyzePath(to).exists;
+        if (got === expected && written === (expected !== 0)) pass(`import ${name}: ${got ? 'kept' : `refused (${problem()})`}`);
+        else fail(`import ${name}: result ${got}, written ${written}, problem "${problem()}"`);
+    }
+
+    // A world of many changes loads (the reader's buffer is off the stack).
+    const many = [];
+    for (let i = 0; i < 200000; i += 1) many.push([(i % 256) | (((i >> 8) % 256) << 8) | ((100 + (i >> 16)) << 16), 45]);
+    km.FS.writeFile('/worlds/big.brixworld', native(many));
+    startIn(km, 0, 0, 0, '/worlds/big.brixworld');
+    const big = km.cwrap('brix_request', 'number', ['string']);
+    const spawnRelative = (x, y, z) => km.UTF8ToString(big(`world.getBlock(${x - 128},${y - 70},${z - 128})`));
+    if (km._brix_holds_world() === 1 && spawnRelative(255, 102, 13) === '45\n') {
+        pass(`a world of ${many.length} changes loads`);
+    } else {
+        fail(`big world: holds ${km._brix_holds_world()}, block ${JSON.stringify(spawnRelative(255, 102, 13))}, ` +
+             `problem "${km.UTF8ToString(km._brix_start_problem())}"`);
+    }
 }
 
 console.log(failures === 0 ? 'module check passed' : `module check: ${failures} failed`);

@@ -407,6 +407,7 @@ describe('pointer', () => {
       assert.ok(x - 0.5 > 1 && Math.abs(z - 0.5) < Math.abs(x - 0.5) / 4, `moved to ${x},${z}`);
 
       // Closing the tab in the game asks first (Ctrl+W is fly down and forward).
+      const savesBeforeDialog = await page.evaluate(() => window.brixland.persistedCount());
       const asked = page.waitForEvent('dialog');
       await page.close({runBeforeUnload: true});
       const dialog = await asked;
@@ -414,10 +415,18 @@ describe('pointer', () => {
       await dialog.dismiss();
       assert.equal(await request(page, 'world.getBlock(0,-1000,0)'), '0\n', 'the page stays');
 
+      // The dialog itself may have ended the grab (and so paused and
+      // saved); otherwise ending it now must.
       const saves = await page.evaluate(() => window.brixland.persistedCount());
-      await page.evaluate(() => document.exitPointerLock());
-      await eventually(() => page.evaluate((c) => !window.brixland.playing() &&
-          window.brixland.persistedCount() > c, saves), 5000, 'the pause and its save');
+      const stillGrabbed = await page.evaluate(() => document.pointerLockElement !== null);
+      if (stillGrabbed) {
+        await page.evaluate(() => document.exitPointerLock());
+        await eventually(() => page.evaluate((c) => !window.brixland.playing() &&
+            window.brixland.persistedCount() > c, saves), 5000, 'the pause and its save');
+      } else {
+        await eventually(() => page.evaluate((c) => !window.brixland.playing() &&
+            window.brixland.persistedCount() > c, savesBeforeDialog), 5000, 'the pause and its save');
+      }
     } finally {
       await context.close();
     }
@@ -543,6 +552,30 @@ describe('sound', () => {
 });
 
 describe('without cross-origin isolation', () => {
+  test('a browser with neither shared memory nor stack switching is told in one sentence what works', async () => {
+    const plain = await serveSite({isolated: false});
+    const context = await browser.newContext();
+    try {
+      // Such a browser, as the page sees it: WebAssembly without stack switching.
+      await context.addInitScript(() => {
+        delete WebAssembly.Suspending;
+        delete WebAssembly.Suspender;
+        delete WebAssembly.promising;
+      });
+      const page = await openPage(context, plain.url, `?seed=${SEED}`);
+      assert.equal(await page.evaluate(() => crossOriginIsolated || 'Suspending' in WebAssembly), false);
+      const said = await page.locator('#python-status').textContent();
+      assert.match(said, /^This browser cannot run Python scripts in this page: use a Chromium-based browser .*, a web host that sends the Cross-Origin-Opener-Policy and Cross-Origin-Embedder-Policy headers, or the desktop game\.$/);
+      assert.equal(await page.locator('#run').isDisabled(), true);
+      await assert.rejects(page.evaluate(() => window.brixland.runPython('print(1)')), /cannot run Python scripts/);
+      // The game itself plays.
+      assert.equal(await request(page, 'world.getBlock(0,-1000,0)'), '0\n');
+    } finally {
+      await context.close();
+      plain.stop();
+    }
+  });
+
   test('Python reaches the game through stack switching instead of shared memory', async () => {
     const plain = await serveSite({isolated: false});
     const context = await browser.newContext();

@@ -42,10 +42,16 @@ class PageSocket:
     def sendall(self, data):
         self._check_open()
         caught_up = transport.send(self._id, bytes(data))
-        if caught_up is not None and not transport.shared_memory:
+        if caught_up is True:
+            return
+        if not transport.shared_memory:
             from pyodide.ffi import run_sync
 
-            run_sync(caught_up)
+            caught_up = run_sync(caught_up)
+        if caught_up is None:
+            # The game ended the connection (a line over its limit), as a
+            # server closes a socket.
+            raise BrokenPipeError(32, "Broken pipe")
 
     def recv(self, size):
         self._check_open()
