@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,7 +79,8 @@ namespace {
 // One client's connection: what it sent that has not been run yet, and the
 // replies it has not taken yet.
 struct Connection {
-    explicit Connection(net::SocketHandle s) : socket(s), input(kMaxLineBytes) {}
+    Connection(net::SocketHandle s, Clock::time_point now)
+        : socket(s), input(kMaxLineBytes), lastLineAt(now) {}
 
     std::size_t unsent() const { return output.size() - outputSent; }
     bool belowOutputCap() const { return unsent() < kMaxUnsentBytes; }
@@ -95,6 +97,9 @@ struct Connection {
 
     net::SocketHandle socket;
     LineSplitter input;
+    // When it was accepted or last completed a request line: the one that
+    // has been silent the longest gives its place up to a waiting script.
+    Clock::time_point lastLineAt;
     std::string output;
     std::size_t outputSent = 0;
     // Every complete line received so far has been run.
@@ -142,7 +147,10 @@ private:
         for (std::size_t i = 0; i < known; ++i) {
             handleEvents(*connections_[i], entries_[firstConnectionEntry_ + i]);
         }
-        if (listening_ && entries_[1].readable) acceptConnections();
+        if (listening_ && entries_[1].readable) {
+            if (full()) makeRoomForWaitingScript();
+            acceptConnections();
+        }
         runRequests();
         for (const auto& connection : connections_) {
             if (connection->wantsFlush()) flush(*connection);
@@ -155,9 +163,31 @@ private:
                            [](const auto& connection) { return connection->canRun(); });
     }
 
+    bool full() const { return connections_.size() >= state_.options.maxClients; }
+
+    // The connection that has completed no request line for the longest.
+    Connection* quietest() const {
+        Connection* found = nullptr;
+        for (const auto& connection : connections_) {
+            if (!found || connection->lastLineAt < found->lastLineAt) found = connection.get();
+        }
+        return found;
+    }
+
+    // When all places are taken, from when on the quietest connection may
+    // be closed for a waiting script.
+    Clock::time_point idleLimitReachedAt() const {
+        const Connection* connection = quietest();
+        return connection ? connection->lastLineAt + state_.options.idleLimitWhenFull
+                          : Clock::time_point{};
+    }
+
     void waitForEvents() {
         const auto now = Clock::now();
-        const bool room = connections_.size() < state_.options.maxClients;
+        // With every place taken the listener is watched only once a
+        // connection has been quiet past the limit: a script waiting then is
+        // let in in its place. Until then the wait ends when that time comes.
+        const bool room = !full() || now >= idleLimitReachedAt();
         listening_ = room && now >= acceptPausedUntil_;
         entries_.clear();
         entries_.push_back({state_.wake->reader, true, false});
@@ -181,6 +211,8 @@ private:
             timeout = std::chrono::milliseconds(0);
         } else if (room && !listening_) {
             timeout = std::chrono::ceil<std::chrono::milliseconds>(acceptPausedUntil_ - now);
+        } else if (!room) {
+            timeout = std::chrono::ceil<std::chrono::milliseconds>(idleLimitReachedAt() - now);
         }
         if (recheck && (timeout.count() < 0 || timeout > kHungUpRecheck)) {
             timeout = kHungUpRecheck;
@@ -215,6 +247,32 @@ private:
         if ((entry.writable || entry.broken) && connection.wantsFlush()) flush(connection);
     }
 
+    // A script waits while every place is taken and the quietest connection
+    // has been quiet past the limit: that one is closed.
+    void makeRoomForWaitingScript() {
+        closeFinished();
+        Connection* connection = quietest();
+        // It may have sent a line since the wait, or a place came free.
+        if (!full() || !connection) return;
+        const auto quiet = Clock::now() - connection->lastLineAt;
+        if (quiet < state_.options.idleLimitWhenFull) return;
+        connection->broken = true;
+        closeFinished();
+        tell("BRIX API: closed a connection that had sent no request for " +
+             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(quiet).count()) +
+             " s, because all " +
+             std::to_string(state_.options.maxClients) +
+             " places for scripts (--clients) were taken and another script was waiting.");
+    }
+
+    void tell(const std::string& line) {
+        if (state_.options.notice) {
+            state_.options.notice(line);
+        } else {
+            std::cerr << line + "\n" << std::flush;
+        }
+    }
+
     void acceptConnections() {
         while (connections_.size() < state_.options.maxClients) {
             const net::AcceptResult accepted = net::acceptConnection(state_.listenSocket);
@@ -231,7 +289,8 @@ private:
             }
             net::setNoDelay(accepted.connection);
             try {
-                connections_.push_back(std::make_unique<Connection>(accepted.connection));
+                connections_.push_back(
+                    std::make_unique<Connection>(accepted.connection, Clock::now()));
             } catch (const std::exception&) {
                 net::closeSocket(accepted.connection);
                 throw;
@@ -245,7 +304,11 @@ private:
         switch (received.status) {
             case net::ReceiveStatus::Data:
                 try {
-                    connection.input.append(std::string_view(buffer_.data(), received.size));
+                    const std::string_view bytes(buffer_.data(), received.size);
+                    connection.input.append(bytes);
+                    if (bytes.find('\n') != std::string_view::npos) {
+                        connection.lastLineAt = Clock::now();
+                    }
                     connection.needsInput = false;
                     connection.arrived = true;
                 } catch (const std::exception&) {
