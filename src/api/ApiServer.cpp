@@ -265,8 +265,7 @@ private:
         closeFinished();
         tell("BRIX API: closed a connection that had sent no request for " +
              std::to_string(std::chrono::duration_cast<std::chrono::seconds>(quiet).count()) +
-             " s, because all " +
-             std::to_string(state_.options.maxClients) +
+             " s, because all " + std::to_string(state_.options.maxClients) +
              " places for scripts (--clients) were taken and another script was waiting.");
     }
 

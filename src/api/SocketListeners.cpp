@@ -32,8 +32,7 @@ Opened listenOn(IpAddress address, std::uint16_t port) {
             net::lastErrorIsUnsupportedFamily()) {
             address = kAnyIpv4;
             socket = net::openTcpSocket(IpAddress::Family::V4);
-        } else if (socket != net::kInvalidSocket && !net::setDualStack(socket) &&
-                   everyInterface) {
+        } else if (socket != net::kInvalidSocket && !net::setDualStack(socket) && everyInterface) {
             net::closeSocket(socket);
             address = kAnyIpv4;
             socket = net::openTcpSocket(IpAddress::Family::V4);

@@ -146,7 +146,8 @@ std::set<std::string> listeningAddresses(std::uint16_t port) {
     }
     std::string output;
     char chunk[4096];
-    while (const std::size_t got = std::fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, got);
+    while (const std::size_t got = std::fread(chunk, 1, sizeof chunk, pipe))
+        output.append(chunk, got);
     EXPECT_EQ(::pclose(pipe), 0) << command;
     // Each line: state, receive queue, send queue, local address, peer address.
     std::istringstream lines(output);
@@ -176,10 +177,11 @@ TEST(ApiServing, ListensOnEveryIpv4InterfaceAndTheIpv6LoopbackByDefault) {
         std::vector<std::string> bind;
         std::set<std::string> hosts;
     };
-    for (const Case& c : {Case{{}, ipv6 ? std::set<std::string>{"0.0.0.0", "[::1]"}
-                                          : std::set<std::string>{"0.0.0.0"}},
-                          Case{{"--bind", "::"}, {ipv6 ? "*" : "0.0.0.0"}},
-                          Case{{"--bind", "127.0.0.1"}, {"127.0.0.1"}}}) {
+    for (const Case& c :
+         {Case{{},
+               ipv6 ? std::set<std::string>{"0.0.0.0", "[::1]"} : std::set<std::string>{"0.0.0.0"}},
+          Case{{"--bind", "::"}, {ipv6 ? "*" : "0.0.0.0"}},
+          Case{{"--bind", "127.0.0.1"}, {"127.0.0.1"}}}) {
         SCOPED_TRACE(c.bind.empty() ? "default" : c.bind[1]);
         TempDir dir;
         std::vector<std::string> args{"--headless", "--port", "0"};
