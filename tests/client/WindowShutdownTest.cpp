@@ -8,9 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "client/WindowTestSupport.h"
 #include "client/X11Close.h"
 #include "support/ChildProcess.h"
+#include "support/ReadFile.h"
 #include "support/TempDir.h"
 
 // Built only together with the program it runs.
@@ -31,14 +30,8 @@ using namespace std::chrono_literals;
 using brix::testing::ChildProcess;
 using brix::testing::ConfirmingScript;
 using brix::testing::environmentWith;
+using brix::testing::readFile;
 using brix::testing::writesMissingFrom;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class WindowShutdown : public ::testing::Test {
 protected:
