@@ -15,7 +15,7 @@ inline constexpr int kExitWorldNotLoaded = 3;
 // world cannot be prepared.
 std::optional<int> prepareHeadlessWorld(game::GameState& state, const CommandLineOptions& options);
 
-// Waits for SIGINT or SIGTERM. The exit code of the run so far (0); the
+// Waits for SIGINT, SIGTERM or SIGHUP. The exit code of the run so far (0); the
 // world is saved after the API has stopped.
 int runHeadless();
 

@@ -1,4 +1,5 @@
-// SIGINT and SIGTERM; Windows has its console events (StopSignalsWin32.cpp).
+// SIGINT, SIGTERM and SIGHUP; Windows has its console events
+// (StopSignalsWin32.cpp).
 #ifndef _WIN32
 
 #include "app/StopSignals.h"
@@ -21,6 +22,9 @@ extern "C" void onSignal(int) {
 void installStopSignals() {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    // A closed terminal or SSH session: the work of the session is saved
+    // as for any other request to stop.
+    std::signal(SIGHUP, onSignal);
 }
 
 bool stopRequested() {

@@ -14,11 +14,9 @@ constexpr std::int32_t kDefaultViewDistance = 1;
 // command line wins over it.
 void applySettings(const CommandLineOptions& options, client::ClientConfig& config) {
     config.settingsPath = client::settingsFilePath();
-    if (config.settingsPath) {
-        client::ParsedSettings loaded = client::loadSettings(*config.settingsPath);
-        config.stored = loaded.settings;
-        config.settingsProblem = std::move(loaded.problem);
-    }
+    client::LoadedSettings loaded = client::loadSettings(config.settingsPath);
+    config.stored = loaded.settings;
+    config.settingsNotices = std::move(loaded.notices);
     config.viewDistance =
         options.viewDistance.value_or(config.stored.viewDistance.value_or(kDefaultViewDistance));
     config.look = options.look.value_or(config.stored.look.value_or(render::Look::Classic));

@@ -46,18 +46,19 @@ Client::Client(game::SharedGameState& shared, ClientConfig config, Platform& pla
       viewDistance_(config.viewDistance),
       stopRequested_(std::move(config.stopRequested)),
       settingsPath_(std::move(config.settingsPath)),
-      stored_(config.stored),
-      settingsProblem_(std::move(config.settingsProblem)),
+      openedSize_{config.stored.windowWidth.value_or(kFrameWidth),
+                  config.stored.windowHeight.value_or(kFrameHeight)},
+      settingsNotices_(std::move(config.settingsNotices)),
       // A player who has never chosen a look, and did not ask for the clear
       // one, is told once where it is.
       lookHintDue_(!config.stored.look && config.look == render::Look::Classic),
       look_(config.look) {}
 
-void Client::reportSettingsProblem() {
-    if (!settingsProblem_.empty()) {
-        reportFailure("Settings file ignored: " + storage::pathText(*settingsPath_),
-                      settingsProblem_, messageLog_, 0.0);
+void Client::reportSettingsNotices() {
+    for (const SettingsNotice& notice : settingsNotices_) {
+        reportFailure(notice.line, notice.reason, messageLog_, 0.0);
     }
+    settingsNotices_.clear();
 }
 
 void Client::start() {
@@ -96,6 +97,16 @@ FrameOutcome Client::frame() {
 }
 
 void Client::finish() {
+    // A window without a size worth keeping (maximised, full-screen) keeps
+    // the size from before.
+    if (const std::optional<WindowSize> size = platform_.keptWindowSize()) {
+        const int width = std::min(size->width, kMaxStoredWindowSide);
+        const int height = std::min(size->height, kMaxStoredWindowSide);
+        if (width != openedSize_.width || height != openedSize_.height) {
+            changedSettings_.windowWidth = width;
+            changedSettings_.windowHeight = height;
+        }
+    }
     storeSettings();
 }
 
@@ -187,22 +198,23 @@ void Client::toggleLook() {
     messageLog_.add(look_ == render::Look::Clear ? "Clear look on (F6 for classic)"
                                                  : "Classic look on (F6 for clear)",
                     frameSeconds());
+    changedSettings_.look = look_;
     storeSettings();
 }
 
 void Client::storeSettings() {
-    if (!settingsPath_) return;
-    stored_.look = look_;
-    stored_.viewDistance = viewDistance_;
-    // A window without a size worth keeping (maximised, full-screen) keeps
-    // the size from before.
-    if (const std::optional<WindowSize> size = platform_.keptWindowSize()) {
-        stored_.windowWidth = std::min(size->width, kMaxStoredWindowSide);
-        stored_.windowHeight = std::min(size->height, kMaxStoredWindowSide);
+    if (!settingsPath_ || changedSettings_.empty()) return;
+    const SettingsSaved saved = saveSettingsChanges(*settingsPath_, changedSettings_);
+    if (saved.keptAs) {
+        messageLog_.add("Unreadable settings file kept as " + storage::pathText(*saved.keptAs),
+                        frameSeconds());
+        std::cerr << "Unreadable settings file kept as " << storage::pathText(*saved.keptAs)
+                  << '\n'
+                  << std::flush;
     }
-    if (const std::string problem = saveSettings(*settingsPath_, stored_); !problem.empty()) {
-        reportFailure("Could not save settings: " + storage::pathText(*settingsPath_), problem,
-                      messageLog_, frameSeconds());
+    if (!saved.failure.empty()) {
+        reportFailure("Could not save settings: " + storage::pathText(*settingsPath_),
+                      saved.failure, messageLog_, frameSeconds());
     }
 }
 

@@ -46,15 +46,15 @@ public:
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
-    // Tells why the settings file was ignored, when it was; said before the
-    // window opens, so that it is the first thing read.
-    void reportSettingsProblem();
+    // Tells what was wrong with the settings file, when something was; said
+    // before the window opens, so that it is the first thing read.
+    void reportSettingsNotices();
     // Loads the world file when there is one and shows the title screen.
     void start();
     // Handles the waiting input, moves the player and draws when something
     // changed.
     FrameOutcome frame();
-    // Keeps the settings for the next run.
+    // Keeps what the player changed of the settings for the next run.
     void finish();
 
     // F5's save and F9's reload, for a platform that offers them otherwise
@@ -88,8 +88,9 @@ private:
     bool loadWorldAndAnnounce(game::GameState& state);
     void startNewWorld();
     void toggleLook();
-    // Writes the look, the view distance and the window size to the
-    // settings file; a failure is reported and otherwise ignored.
+    // Writes the settings the player changed in the game (F6's look, the
+    // window's size) to the settings file, leaving the rest of it as it is;
+    // a failure is reported and otherwise ignored.
     void storeSettings();
     void turnWheel(float notches);
 
@@ -118,8 +119,12 @@ private:
     const std::int32_t viewDistance_;
     const std::function<bool()> stopRequested_;
     const std::optional<std::filesystem::path> settingsPath_;
-    StoredSettings stored_;
-    const std::string settingsProblem_;
+    // The window's size as it opened; only a change is stored.
+    const WindowSize openedSize_;
+    // What the player changed in this run; options given for one run are
+    // never among them.
+    StoredSettings changedSettings_;
+    std::vector<SettingsNotice> settingsNotices_;
     bool lookHintDue_ = false;
 
     std::optional<ClientAssetSource> assets_;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "client/SettingsFile.h"
 #include "render/Look.h"
@@ -32,10 +33,10 @@ struct ClientConfig {
     std::function<bool()> stopRequested;
     // Where the window keeps its settings between runs (look, view distance,
     // window size); nothing is kept when absent. stored is what the file
-    // held at start, settingsProblem why it was ignored when it was damaged.
+    // held at start, settingsNotices what the player hears about it first.
     std::optional<std::filesystem::path> settingsPath;
     StoredSettings stored;
-    std::string settingsProblem;
+    std::vector<SettingsNotice> settingsNotices;
 };
 
 }  // namespace brix::client

@@ -1,59 +1,67 @@
 #include "client/SettingsFile.h"
 
-#include <charconv>
-#include <sstream>
 #include <system_error>
 
 #include "assets/Environment.h"
 #include "storage/FileIo.h"
+#include "storage/PathText.h"
 
 namespace brix::client {
+
+namespace fs = std::filesystem;
 
 namespace {
 
 // A settings file is a few lines; anything much larger is not one.
 constexpr std::uint64_t kMaxSettingsFileBytes = 64 * 1024;
+// Bad lines named one by one at start; the rest are counted.
+constexpr std::size_t kMaxBadLinesNamed = 3;
+// Names tried for keeping an unreadable file before giving up.
+constexpr int kMaxKeptNameTries = 100;
 
-std::optional<std::int32_t> parseNumber(std::string_view text, std::int32_t low,
-                                        std::int32_t high) {
-    std::int32_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || ptr != end || value < low || value > high) return std::nullopt;
-    return value;
+#ifdef _WIN32
+constexpr const char* kNoPlaceForSettings = "Settings will not be kept: APPDATA is not set";
+#else
+constexpr const char* kNoPlaceForSettings =
+    "Settings will not be kept: neither HOME nor XDG_CONFIG_HOME is set";
+#endif
+
+enum class FileRead { Missing, Read, Unreadable };
+
+// The file's text; the reason in failure when it is there but cannot be
+// read whole.
+FileRead readSettingsFile(const fs::path& path, std::string& text, std::string& failure) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found) return FileRead::Missing;
+    if (const storage::StorageResult read = storage::readWholeFile(path, kMaxSettingsFileBytes, text);
+        !read) {
+        failure = read.reason();
+        return FileRead::Unreadable;
+    }
+    return FileRead::Read;
 }
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
-// Applies one "name value" line; false when a known name has a bad value.
-bool applyLine(std::string_view name, std::string_view value, StoredSettings& settings) {
-    if (name == "look") {
-        settings.look = render::parseLook(value);
-        return settings.look.has_value();
+// Renames the unreadable file at path to a free name beside it.
+std::optional<fs::path> keepAside(const fs::path& path, std::string& failure) {
+    for (int attempt = 0; attempt < kMaxKeptNameTries; ++attempt) {
+        fs::path kept = path;
+        kept += attempt == 0 ? ".unreadable" : ".unreadable-" + std::to_string(attempt + 1);
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(kept, error);
+        if (status.type() != fs::file_type::not_found) continue;
+        fs::rename(path, kept, error);
+        if (!error) return kept;
+        failure = "keep the unreadable file: " + error.message();
+        return std::nullopt;
     }
-    if (name == "view-distance") {
-        settings.viewDistance = parseNumber(value, 0, kMaxStoredViewDistance);
-        return settings.viewDistance.has_value();
-    }
-    if (name == "window") {
-        const auto split = value.find_first_of(" \t");
-        if (split == std::string_view::npos) return false;
-        settings.windowWidth = parseNumber(value.substr(0, split), 1, kMaxStoredWindowSide);
-        settings.windowHeight =
-            parseNumber(trimmed(value.substr(split + 1)), 1, kMaxStoredWindowSide);
-        return settings.windowWidth && settings.windowHeight;
-    }
-    return true;
+    failure = "keep the unreadable file: no free name beside it";
+    return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::filesystem::path> settingsFilePath() {
+std::optional<fs::path> settingsFilePath() {
 #ifdef _WIN32
     if (auto appData = assets::environmentPath("APPDATA"))
         return *appData / "brixland" / "settings.txt";
@@ -68,59 +76,65 @@ std::optional<std::filesystem::path> settingsFilePath() {
     return std::nullopt;
 }
 
-std::string formatSettings(const StoredSettings& settings) {
-    std::ostringstream out;
-    out << "# Brixland keeps the window's settings here. Options on the command line win.\n";
-    if (settings.look) out << "look " << render::lookName(*settings.look) << '\n';
-    if (settings.viewDistance) out << "view-distance " << *settings.viewDistance << '\n';
-    if (settings.windowWidth && settings.windowHeight) {
-        out << "window " << *settings.windowWidth << ' ' << *settings.windowHeight << '\n';
+LoadedSettings loadSettings(const std::optional<fs::path>& path) {
+    LoadedSettings loaded;
+    if (!path) {
+        loaded.notices.push_back({kNoPlaceForSettings, {}});
+        return loaded;
     }
-    return out.str();
-}
-
-ParsedSettings parseSettings(std::string_view text) {
-    ParsedSettings parsed;
-    std::size_t lineNumber = 0;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        const std::string_view line = trimmed(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        ++lineNumber;
-        if (line.empty() || line.front() == '#') continue;
-        const auto split = line.find_first_of(" \t");
-        const std::string_view name = line.substr(0, split);
-        const std::string_view value =
-            split == std::string_view::npos ? std::string_view{} : trimmed(line.substr(split));
-        if (!applyLine(name, value, parsed.settings)) {
-            parsed.settings = {};
-            parsed.problem =
-                "line " + std::to_string(lineNumber) + ": bad value for " + std::string(name);
-            return parsed;
-        }
-    }
-    return parsed;
-}
-
-ParsedSettings loadSettings(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error) && !error) return {};
+    const std::string shown = storage::pathText(*path);
     std::string text;
-    if (const storage::StorageResult read =
-            storage::readWholeFile(path, kMaxSettingsFileBytes, text);
-        !read) {
-        return {{}, read.reason()};
+    std::string failure;
+    switch (readSettingsFile(*path, text, failure)) {
+        case FileRead::Missing:
+            return loaded;
+        case FileRead::Unreadable:
+            loaded.notices.push_back({"Settings file ignored: " + shown, failure});
+            return loaded;
+        case FileRead::Read:
+            break;
     }
-    return parseSettings(text);
+    ParsedSettings parsed = parseSettings(text);
+    loaded.settings = parsed.settings;
+    for (std::size_t i = 0; i < parsed.badLines.size() && i < kMaxBadLinesNamed; ++i) {
+        loaded.notices.push_back({"Settings line ignored: " + shown, parsed.badLines[i]});
+    }
+    if (parsed.badLines.size() > kMaxBadLinesNamed) {
+        loaded.notices.push_back({"Settings lines ignored: " + shown,
+                                  std::to_string(parsed.badLines.size() - kMaxBadLinesNamed) +
+                                      " more bad lines"});
+    }
+    // Said now rather than at the first F6 or at the end.
+    if (const storage::StorageResult writable = storage::checkWritable(*path); !writable) {
+        loaded.notices.push_back(
+            {"Warning: the settings cannot be saved to " + shown, writable.reason()});
+    }
+    return loaded;
 }
 
-std::string saveSettings(const std::filesystem::path& path, const StoredSettings& settings) {
+SettingsSaved saveSettingsChanges(const fs::path& path, const StoredSettings& changed) {
+    SettingsSaved saved;
+    std::string text;
+    std::string unreadable;
+    const FileRead read = readSettingsFile(path, text, unreadable);
+    if (read == FileRead::Unreadable) {
+        saved.keptAs = keepAside(path, saved.failure);
+        if (!saved.keptAs) return saved;
+        text.clear();
+    }
+    const std::string rewritten = rewriteSettings(text, changed);
+    if (read == FileRead::Read && rewritten == text) return saved;
     std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error) return "create folder: " + error.message();
-    const storage::StorageResult saved =
-        storage::writeFileAtomically(path, formatSettings(settings));
-    return saved ? std::string{} : saved.reason();
+    fs::create_directories(path.parent_path(), error);
+    if (error) {
+        saved.failure = "create folder: " + error.message();
+        return saved;
+    }
+    if (const storage::StorageResult written = storage::writeFileAtomically(path, rewritten);
+        !written) {
+        saved.failure = written.reason();
+    }
+    return saved;
 }
 
 }  // namespace brix::client

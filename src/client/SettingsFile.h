@@ -1,53 +1,45 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <vector>
 
-#include "render/Look.h"
+#include "client/SettingsText.h"
 
 namespace brix::client {
-
-// What the window remembers between runs. Each is absent until it has been
-// stored once; the command line wins over all of them.
-struct StoredSettings {
-    std::optional<render::Look> look;
-    std::optional<std::int32_t> viewDistance;
-    std::optional<std::int32_t> windowWidth;
-    std::optional<std::int32_t> windowHeight;
-
-    bool operator==(const StoredSettings&) const = default;
-};
-
-inline constexpr std::int32_t kMaxStoredViewDistance = 8;
-inline constexpr std::int32_t kMaxStoredWindowSide = 16384;
 
 // The settings file of this user: $XDG_CONFIG_HOME (or ~/.config) on Linux,
 // %APPDATA% on Windows, under "brixland". Absent when none of those is set.
 std::optional<std::filesystem::path> settingsFilePath();
 
-// The file's text: a comment line, then one "name value" line per setting
-// that is present.
-std::string formatSettings(const StoredSettings& settings);
-
-// Settings from the file's text, or the reason it is damaged. Blank lines and
-// lines starting with '#' are skipped; a name this version does not know is
-// skipped too, so that an older program reads a newer file.
-struct ParsedSettings {
-    StoredSettings settings;
-    std::string problem;  // empty when the text is sound
+// Something the player should hear about the settings file: a line, and
+// the reason on the next one when there is one.
+struct SettingsNotice {
+    std::string line;
+    std::string reason;
 };
-ParsedSettings parseSettings(std::string_view text);
 
-// The settings stored at path. A missing file gives the empty settings; one
-// that cannot be read or is damaged gives them too, with the reason in
-// problem, so that a bad file never stops the game.
-ParsedSettings loadSettings(const std::filesystem::path& path);
+// The settings at start-up, and what to say about them: lines that were
+// left out, a file that cannot be read or cannot be written, or no place to
+// keep settings at all (path absent). A missing file gives the empty
+// settings and nothing to say; a bad file never stops the game.
+struct LoadedSettings {
+    StoredSettings settings;
+    std::vector<SettingsNotice> notices;
+};
+LoadedSettings loadSettings(const std::optional<std::filesystem::path>& path);
 
-// Writes the settings crash-safely, making the folder when it is missing.
-// Empty on success, else the reason.
-std::string saveSettings(const std::filesystem::path& path, const StoredSettings& settings);
+// Writes what the player changed (the settings present in changed) into
+// the file crash-safely, keeping every other line; the folder is made when
+// it is missing, and nothing is written when the text would stay the same.
+// A file that cannot be read at all is first renamed beside it (keptAs) and
+// a new one begun; when it cannot be renamed nothing is written. failure is
+// empty on success, else the reason.
+struct SettingsSaved {
+    std::string failure;
+    std::optional<std::filesystem::path> keptAs;
+};
+SettingsSaved saveSettingsChanges(const std::filesystem::path& path, const StoredSettings& changed);
 
 }  // namespace brix::client

@@ -225,6 +225,12 @@ StorageResult AtomicFileWriter::open(const fs::path& path) {
     if (target->filename().empty())
         return StorageResult::failure(StorageStep::CreateTemporary,
                                       std::make_error_code(std::errc::is_a_directory));
+    // A file the user marked read-only is never replaced, even where the
+    // directory would allow it (and for root, whom the bits do not stop).
+    if (platform::markedReadOnly(*target))
+        return StorageResult::failure(StorageStep::Rename,
+                                      std::make_error_code(std::errc::permission_denied),
+                                      "the file is marked read-only");
     target_ = *target;
     removeAbandonedTemporaries(target_);
 

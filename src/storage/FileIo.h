@@ -89,7 +89,8 @@ public:
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     // Creates the temporary file for path. Fails (CreateTemporary) when it
-    // cannot be created (missing or read-only directory, unresolvable link).
+    // cannot be created (missing or read-only directory, unresolvable link),
+    // and (Rename) when the target is marked read-only: it is never replaced.
     StorageResult open(const std::filesystem::path& path);
     // The stream to write the new content to; valid after a successful open().
     std::ostream& stream() { return stream_; }
@@ -119,7 +120,8 @@ StorageResult writeFileAtomically(const std::filesystem::path& path, const std::
 // Whether a save to path could begin: creates the temporary file beside the
 // target as AtomicFileWriter::open does, and removes it again. Fails
 // (CreateTemporary, with the system's reason) where that save would, as in
-// a missing or read-only directory. Space for the content is not tried.
+// a missing or read-only directory, or a target marked read-only. Space for
+// the content is not tried.
 StorageResult checkWritable(const std::filesystem::path& path);
 
 }  // namespace brix::storage

@@ -30,6 +30,11 @@ FileHandle createNew(const std::filesystem::path& path, std::error_code& error);
 // Gives file the owner (where permitted) and the permission bits of the
 // existing file at like; nothing to do when like does not exist.
 bool copyAccess(FileHandle file, const std::filesystem::path& like, std::error_code& error);
+// True when the regular file at path is marked read-only, which a save must
+// respect whoever runs it (root, too): on POSIX systems no write permission
+// bit is set, on Windows it has the read-only attribute. False when there is
+// no such file or it cannot be told.
+bool markedReadOnly(const std::filesystem::path& path);
 // Writes all count bytes, or fails.
 bool writeAll(FileHandle file, const char* data, std::size_t count, std::error_code& error);
 // Brings the file's content to the disk.

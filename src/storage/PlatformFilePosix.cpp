@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "storage/PlatformFile.h"
+#include "storage/StorageResult.h"
 
 namespace brix::storage::platform {
 
@@ -42,7 +43,7 @@ FileHandle openForReading(const fs::path& path, std::uint64_t& size, std::error_
     } else if (S_ISDIR(info.st_mode)) {
         error = std::make_error_code(std::errc::is_a_directory);
     } else if (!S_ISREG(info.st_mode) || info.st_size < 0) {
-        error = std::make_error_code(std::errc::invalid_argument);
+        error = notARegularFileError();
     } else {
         const int flags = ::fcntl(fd, F_GETFL);
         if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -102,6 +103,12 @@ bool copyAccess(FileHandle file, const fs::path& like, std::error_code& error) {
         return false;
     }
     return true;
+}
+
+bool markedReadOnly(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 bool writeAll(FileHandle file, const char* data, std::size_t count, std::error_code& error) {

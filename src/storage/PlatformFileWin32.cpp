@@ -10,6 +10,7 @@
 #include <climits>
 
 #include "storage/PlatformFile.h"
+#include "storage/StorageResult.h"
 #include "win32/SystemErrorText.h"
 
 namespace brix::storage::platform {
@@ -111,7 +112,7 @@ FileHandle openForReading(const fs::path& path, std::uint64_t& size, std::error_
     // Devices (NUL, CON, COM1) and pipes are not world files.
     LARGE_INTEGER length{};
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
-        error = std::make_error_code(std::errc::invalid_argument);
+        error = notARegularFileError();
     } else if (!::GetFileSizeEx(handle, &length)) {
         error = lastError();
     } else if (length.QuadPart < 0) {
@@ -145,6 +146,12 @@ FileHandle createNew(const fs::path& path, std::error_code& error) {
         return kNoFile;
     }
     return fileOf(handle);
+}
+
+bool markedReadOnly(const fs::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 bool copyAccess(FileHandle, const fs::path&, std::error_code&) {
@@ -185,9 +192,9 @@ bool closeFile(FileHandle file, std::error_code& error) {
 
 bool replaceFile(const fs::path& source, const fs::path& target, std::error_code& error) {
     // A read-only target stays as it is: that is what the user asked for by
-    // marking it so, and no retry will change it.
-    const DWORD attributes = ::GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    // marking it so, and no retry will change it. (Saves refuse it before
+    // they write; this holds for one marked while the save was written.)
+    if (markedReadOnly(target)) {
         error = std::make_error_code(std::errc::permission_denied);
         return false;
     }

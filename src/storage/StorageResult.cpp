@@ -2,6 +2,21 @@
 
 namespace brix::storage {
 
+namespace {
+
+class FileKindCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "brix file kind"; }
+    std::string message(int) const override { return "not a regular file"; }
+};
+
+}  // namespace
+
+std::error_code notARegularFileError() {
+    static const FileKindCategory category;
+    return {1, category};
+}
+
 std::string_view stepName(StorageStep step) {
     switch (step) {
         case StorageStep::CreateTemporary:

@@ -22,6 +22,10 @@ enum class StorageStep : std::uint8_t {
     Parse,            // its content is not a world this program reads
 };
 
+// The error of opening something that is not a regular file (a device, a
+// pipe) as a world or settings file: the system has no code that says so.
+std::error_code notARegularFileError();
+
 // A short name of the step for messages: "write", "sync directory", ...
 std::string_view stepName(StorageStep step);
 

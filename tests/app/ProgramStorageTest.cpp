@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "ProgramRunner.h"
@@ -85,6 +86,31 @@ TEST(ProgramStorage, WorldThatDoesNotLoadIsReportedWithTheReason) {
               "Could not load world: " + world.string() +
                   "\nReason: parse: the change list ends early or holds a bad entry\n");
     EXPECT_EQ(readFile(world), damaged);
+}
+
+// chmod 444 is the user's word, also for root: said at start, the save at
+// the end refused with its reason and exit code 4, the file as it was.
+TEST(ProgramStorage, ReadOnlyWorldFileIsLeftAlone) {
+    TempDir dir;
+    const fs::path world = dir.path() / "world.brixworld";
+    const std::string old = nativeWorld(3);
+    writeFile(world, old);
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(world, readOnly);
+    RunningProgram program({"--headless", "--port", "0", "--world", world.string()}, dir.path());
+    ASSERT_TRUE(program.waitForListeningPort().has_value()) << program.standardError();
+    const std::string reason = "Reason: rename: the file is marked read-only (Permission denied)\n";
+    EXPECT_EQ(program.standardError(),
+              "Warning: the world cannot be saved to " + world.string() + "\n" + reason);
+    program.sendSignal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(), 4);
+    EXPECT_EQ(program.standardError(), "Warning: the world cannot be saved to " + world.string() +
+                                           "\n" + reason + "Could not save world: " +
+                                           world.string() + "\n" + reason);
+    EXPECT_EQ(readFile(world), old);
+    EXPECT_EQ(fs::status(world).permissions(), readOnly);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3)
+        << "the world, stdout.txt and stderr.txt only";
 }
 
 }  // namespace

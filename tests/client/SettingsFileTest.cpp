@@ -5,19 +5,27 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "support/TempDir.h"
 
 namespace brix::client {
 namespace {
 
+namespace fs = std::filesystem;
 using render::Look;
+using namespace std::string_literals;
 
-std::string contentOf(const std::filesystem::path& path) {
+std::string contentOf(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 TEST(SettingsFile, StoredSettingsComeBackAsTheyWereWritten) {
@@ -25,15 +33,15 @@ TEST(SettingsFile, StoredSettingsComeBackAsTheyWereWritten) {
     // The folder does not exist yet: the first save makes it.
     const auto path = dir.path() / "config" / "brixland" / "settings.txt";
     const StoredSettings written{Look::Clear, 3, 1280, 720};
-    ASSERT_EQ(saveSettings(path, written), "");
-    const ParsedSettings read = loadSettings(path);
-    EXPECT_EQ(read.problem, "");
+    ASSERT_EQ(saveSettingsChanges(path, written).failure, "");
+    const LoadedSettings read = loadSettings(path);
+    EXPECT_TRUE(read.notices.empty());
     EXPECT_EQ(read.settings, written);
     EXPECT_NE(contentOf(path).find("look clear\n"), std::string::npos);
 
-    // Settings that were never stored stay absent.
-    ASSERT_EQ(saveSettings(path, StoredSettings{Look::Classic, {}, {}, {}}), "");
-    EXPECT_EQ(loadSettings(path).settings, (StoredSettings{Look::Classic, {}, {}, {}}));
+    // Only what changed is written; the rest stays.
+    ASSERT_EQ(saveSettingsChanges(path, StoredSettings{Look::Classic, {}, {}, {}}).failure, "");
+    EXPECT_EQ(loadSettings(path).settings, (StoredSettings{Look::Classic, 3, 1280, 720}));
 }
 
 TEST(SettingsFile, TextIsReadLineByLine) {
@@ -52,52 +60,156 @@ TEST(SettingsFile, TextIsReadLineByLine) {
     };
     for (const Case& c : cases) {
         const ParsedSettings parsed = parseSettings(c.text);
-        EXPECT_EQ(parsed.problem, "") << c.text;
+        EXPECT_TRUE(parsed.badLines.empty()) << c.text;
         EXPECT_EQ(parsed.settings, c.expected) << c.text;
     }
 }
 
-TEST(SettingsFile, DamagedTextIsReportedAndIgnoredWhole) {
-    const char* const damaged[] = {
-        "look clear\nlook sepia\n", "view-distance 9\n",
-        "view-distance -1\n",       "view-distance 2x\n",
-        "view-distance\n",          "window 800\n",
-        "window 0 600\n",           "window 800 600 4\n",
-        "window 99999 600\n",       "look clear\n\x01\x02 junk\nview-distance 99\n",
+// Each bad line is left out alone and named; the good lines around it count.
+TEST(SettingsFile, OnlyTheBadLineIsLeftOut) {
+    struct Case {
+        std::string text;
+        StoredSettings expected;
+        std::vector<std::string> badLines;
     };
-    for (const char* text : damaged) {
-        const ParsedSettings parsed = parseSettings(text);
-        EXPECT_NE(parsed.problem, "") << text;
-        EXPECT_EQ(parsed.settings, StoredSettings{}) << text;
+    const std::string good = "look clear\nwindow 900 500\n";
+    const StoredSettings fromGood{Look::Clear, {}, 900, 500};
+    const Case cases[] = {
+        {"look sepia\n" + good, fromGood, {"line 1: bad value for look"}},
+        {good + "view-distance 99\n", fromGood, {"line 3: bad value for view-distance"}},
+        {good + "view-distance -1\n", fromGood, {"line 3: bad value for view-distance"}},
+        {good + "view-distance 2x\n", fromGood, {"line 3: bad value for view-distance"}},
+        {good + "view-distance\n", fromGood, {"line 3: bad value for view-distance"}},
+        {good + "window 800\n", fromGood, {"line 3: bad value for window"}},
+        {good + "window 0 600\n", fromGood, {"line 3: bad value for window"}},
+        {good + "window 800 600 4\n", fromGood, {"line 3: bad value for window"}},
+        {good + "window 99999 600\n", fromGood, {"line 3: bad value for window"}},
+        {"look clear\nview-distance 3\0\nwindow 900 500\n"s, {Look::Clear, {}, 900, 500},
+         {"line 2: holds a NUL byte"}},
+        {"look clear\n\x01\x02 junk\nview-distance 99\nwindow 900 500\n", fromGood,
+         {"line 3: bad value for view-distance"}},
+        // A bad value does not undo an earlier good one.
+        {"view-distance 4\nview-distance 12\n", {{}, 4, {}, {}},
+         {"line 2: bad value for view-distance"}},
+    };
+    for (const Case& c : cases) {
+        const ParsedSettings parsed = parseSettings(c.text);
+        EXPECT_EQ(parsed.badLines, c.badLines) << c.text;
+        EXPECT_EQ(parsed.settings, c.expected) << c.text;
     }
-    EXPECT_NE(parseSettings("look clear\nview-distance 12\n").problem.find("line 2"),
-              std::string::npos);
 }
 
-TEST(SettingsFile, MissingUnreadableOrHugeFilesGiveTheDefaults) {
+TEST(SettingsFile, RewriteChangesOnlyTheChangedSettingsInPlace) {
+    struct Case {
+        std::string before;
+        StoredSettings changed;
+        std::string after;
+    };
+    const std::string mixed =
+        "# mine\nview-distance 99\ncolour-scheme dark\nlook clear\r\nwindow 900 500\n";
+    const Case cases[] = {
+        // Unknown names, comments, a bad value and line ends stay where they are.
+        {mixed, {Look::Classic, {}, {}, {}},
+         "# mine\nview-distance 99\ncolour-scheme dark\nlook classic\nwindow 900 500\n"},
+        {mixed, {{}, {}, 1000, 600},
+         "# mine\nview-distance 99\ncolour-scheme dark\nlook clear\r\nwindow 1000 600\n"},
+        // A changed setting replaces a bad line of its own.
+        {mixed, {{}, 2, {}, {}},
+         "# mine\nview-distance 2\ncolour-scheme dark\nlook clear\r\nwindow 900 500\n"},
+        {mixed, {}, mixed},
+        // Later lines of a changed setting go; a new one goes at the end.
+        {"look clear\nlook clear\nx 1", {Look::Classic, {}, 640, 360},
+         "look classic\nx 1\nwindow 640 360\n"},
+        {"", {Look::Clear, {}, {}, {}},
+         "# Brixland keeps the window's settings here. Options on the command line win.\n"
+         "look clear\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rewriteSettings(c.before, c.changed), c.after) << c.before;
+    }
+}
+
+TEST(SettingsFile, MissingUnreadableOrHugeFilesGiveTheDefaultsAndSaySo) {
     testing::TempDir dir;
-    const ParsedSettings missing = loadSettings(dir.path() / "none.txt");
-    EXPECT_EQ(missing.problem, "");
+    const LoadedSettings missing = loadSettings(dir.path() / "none.txt");
+    EXPECT_TRUE(missing.notices.empty());
     EXPECT_EQ(missing.settings, StoredSettings{});
 
     // A folder where the file should be cannot be read.
-    std::filesystem::create_directory(dir.path() / "folder.txt");
-    const ParsedSettings folder = loadSettings(dir.path() / "folder.txt");
-    EXPECT_NE(folder.problem, "");
+    fs::create_directory(dir.path() / "folder.txt");
+    const LoadedSettings folder = loadSettings(dir.path() / "folder.txt");
+    ASSERT_EQ(folder.notices.size(), 1u);
+    EXPECT_EQ(folder.notices[0].line, "Settings file ignored: " + (dir.path() / "folder.txt").string());
     EXPECT_EQ(folder.settings, StoredSettings{});
 
     const auto huge = dir.path() / "huge.txt";
-    std::ofstream(huge) << std::string(1 << 20, '#');
-    EXPECT_NE(loadSettings(huge).problem, "");
+    writeText(huge, std::string(1 << 20, '#'));
+    const LoadedSettings tooLarge = loadSettings(huge);
+    ASSERT_EQ(tooLarge.notices.size(), 1u);
+    EXPECT_EQ(tooLarge.notices[0].reason, "read: File too large");
+}
+
+// An unreadable file is never replaced: the next save renames it aside,
+// says where, and begins a new file; a second one gets another name.
+TEST(SettingsFile, UnreadableFileIsKeptBesideTheNewOne) {
+    testing::TempDir dir;
+    const auto path = dir.path() / "settings.txt";
+    const std::string huge(1 << 20, '#');
+    for (const char* keptName : {"settings.txt.unreadable", "settings.txt.unreadable-2"}) {
+        writeText(path, huge);
+        const SettingsSaved saved = saveSettingsChanges(path, {Look::Clear, {}, {}, {}});
+        EXPECT_EQ(saved.failure, "");
+        EXPECT_EQ(saved.keptAs, dir.path() / keptName);
+        EXPECT_EQ(contentOf(dir.path() / keptName), huge);
+        EXPECT_EQ(loadSettings(path).settings, (StoredSettings{Look::Clear, {}, {}, {}}));
+    }
+}
+
+TEST(SettingsFile, BadLinesAreNamedAtStartAndLeftInTheFile) {
+    testing::TempDir dir;
+    const auto path = dir.path() / "settings.txt";
+    const std::string text = "look sepia\nwindow 1 2 3\nview-distance x\nlook ?\nlook !\n";
+    writeText(path, text);
+    const LoadedSettings loaded = loadSettings(path);
+    std::vector<std::string> reasons;
+    for (const SettingsNotice& notice : loaded.notices) {
+        EXPECT_EQ(notice.line.find("Settings line"), 0u) << notice.line;
+        reasons.push_back(notice.reason);
+    }
+    EXPECT_EQ(reasons, (std::vector<std::string>{"line 1: bad value for look",
+                                                 "line 2: bad value for window",
+                                                 "line 3: bad value for view-distance",
+                                                 "2 more bad lines"}));
+    EXPECT_EQ(contentOf(path), text);
 }
 
 TEST(SettingsFile, SavingWhereNoFolderCanBeMadeSaysWhy) {
     testing::TempDir dir;
-    std::ofstream(dir.path() / "blocker") << "a file, not a folder";
-    EXPECT_NE(saveSettings(dir.path() / "blocker" / "brixland" / "settings.txt", {}), "");
+    writeText(dir.path() / "blocker", "a file, not a folder");
+    EXPECT_NE(
+        saveSettingsChanges(dir.path() / "blocker" / "brixland" / "settings.txt", StoredSettings{Look::Clear, {}, {}, {}})
+            .failure,
+        "");
 }
 
 #ifndef _WIN32
+// Marked read-only by the player: said at start, never replaced, whoever
+// runs the game.
+TEST(SettingsFile, ReadOnlyFileIsLeftAlone) {
+    testing::TempDir dir;
+    const auto path = dir.path() / "settings.txt";
+    writeText(path, "look classic\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const LoadedSettings loaded = loadSettings(path);
+    EXPECT_EQ(loaded.settings, (StoredSettings{Look::Classic, {}, {}, {}}));
+    ASSERT_EQ(loaded.notices.size(), 1u);
+    EXPECT_EQ(loaded.notices[0].line, "Warning: the settings cannot be saved to " + path.string());
+    const std::string reason = "rename: the file is marked read-only (Permission denied)";
+    EXPECT_EQ(loaded.notices[0].reason, reason);
+    EXPECT_EQ(saveSettingsChanges(path, StoredSettings{Look::Clear, {}, {}, {}}).failure, reason);
+    EXPECT_EQ(contentOf(path), "look classic\n");
+}
+
 TEST(SettingsFile, LivesInTheUsersConfigurationFolder) {
     const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
     const char* oldHome = std::getenv("HOME");
@@ -106,13 +218,17 @@ TEST(SettingsFile, LivesInTheUsersConfigurationFolder) {
 
     setenv("XDG_CONFIG_HOME", "/cfg", 1);
     setenv("HOME", "/home/learner", 1);
-    EXPECT_EQ(settingsFilePath(), std::filesystem::path("/cfg/brixland/settings.txt"));
+    EXPECT_EQ(settingsFilePath(), fs::path("/cfg/brixland/settings.txt"));
     setenv("XDG_CONFIG_HOME", "", 1);
-    EXPECT_EQ(settingsFilePath(),
-              std::filesystem::path("/home/learner/.config/brixland/settings.txt"));
+    EXPECT_EQ(settingsFilePath(), fs::path("/home/learner/.config/brixland/settings.txt"));
     unsetenv("HOME");
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(settingsFilePath(), std::nullopt);
+    // Said once at start, and nothing else is tried.
+    const LoadedSettings nowhere = loadSettings(std::nullopt);
+    ASSERT_EQ(nowhere.notices.size(), 1u);
+    EXPECT_EQ(nowhere.notices[0].line,
+              "Settings will not be kept: neither HOME nor XDG_CONFIG_HOME is set");
 
     if (oldConfig) setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
     if (oldHome) setenv("HOME", savedHome.c_str(), 1);

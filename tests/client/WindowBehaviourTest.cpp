@@ -395,12 +395,48 @@ TEST_F(WindowBehaviour, SettingsStickBetweenRunsAndKeysAreAnswered) {
     ASSERT_TRUE(startGame());
     EXPECT_TRUE(waitForScreen(
         848, 480, [](const Screenshot&) { return true; }, shot));
-    EXPECT_NE(stderrText().find("Settings file ignored: " + settings.string() +
+    EXPECT_NE(stderrText().find("Settings line ignored: " + settings.string() +
                                 "\nReason: line 1: bad value for look\n"),
               std::string::npos)
         << stderrText();
     ASSERT_TRUE(brix::testing::requestWindowClose(display_.name(), std::stoul(window_)));
     EXPECT_EQ(game_->waitForExit(120s), 0) << stderrText();
+}
+
+// A settings file written by hand or by a newer game: a bad line is named
+// and left out alone, and a run keeps the comment, the unknown name, the
+// good lines and their order. Options given for one run are not stored;
+// only what the player changes in the game is.
+TEST_F(WindowBehaviour, SettingsFileKeepsWhatTheGameDoesNotChange) {
+    const fs::path settings = tmp_ / "home" / ".config" / "brixland" / "settings.txt";
+    fs::create_directories(settings.parent_path());
+    const std::string handWritten =
+        "# my settings\nview-distance 99\ncolour-scheme dark\nlook classic\nwindow 900 500\n";
+    std::ofstream(settings, std::ios::binary) << handWritten;
+
+    ASSERT_TRUE(startGame({"--seed", "42", "--look", "clear", "--view-distance", "3"}));
+    Screenshot shot;
+    // The good window line counts.
+    EXPECT_TRUE(waitForScreen(
+        900, 500, [](const Screenshot&) { return true; }, shot));
+    EXPECT_NE(stderrText().find("Settings line ignored: " + settings.string() +
+                                "\nReason: line 2: bad value for view-distance\n"),
+              std::string::npos)
+        << stderrText();
+    ASSERT_TRUE(brix::testing::requestWindowClose(display_.name(), std::stoul(window_)));
+    EXPECT_EQ(game_->waitForExit(120s), 0) << stderrText();
+    EXPECT_EQ(readFile(settings), handWritten) << "one-off options are not stored";
+
+    // F6 in the game changes the look's line and nothing else.
+    ASSERT_TRUE(startGame({"--seed", "42"}));
+    ASSERT_TRUE(newWorld());
+    ASSERT_TRUE(display_.xdotool({"key", "F6"}));
+    const std::string afterF6 =
+        "# my settings\nview-distance 99\ncolour-scheme dark\nlook clear\nwindow 900 500\n";
+    EXPECT_TRUE(waitFor([&] { return readFile(settings) == afterF6; })) << readFile(settings);
+    ASSERT_TRUE(brix::testing::requestWindowClose(display_.name(), std::stoul(window_)));
+    EXPECT_EQ(game_->waitForExit(120s), 0) << stderrText();
+    EXPECT_EQ(readFile(settings), afterF6);
 }
 
 TEST_F(WindowBehaviour, LongChatLinesWrapAboveTheHotbar) {

@@ -107,9 +107,9 @@ protected:
 };
 
 // A script writes and reads back distinct cells without pause while the
-// window is ended, by a stop signal or by its close button, each at another
-// moment. The world saved as it closes holds every write the script saw
-// confirmed.
+// window is ended, by a stop signal (a closed terminal's too) or by its close
+// button, each at another moment. The world saved as it closes holds every
+// write the script saw confirmed.
 TEST_F(WindowShutdown, EveryWriteAScriptSawConfirmedIsSaved) {
     struct Round {
         const char* how;
@@ -119,7 +119,8 @@ TEST_F(WindowShutdown, EveryWriteAScriptSawConfirmedIsSaved) {
     // then (when a request waits on the save), so there are several.
     const std::vector<Round> rounds = {
         {"SIGTERM", 0ms}, {"SIGTERM", 25ms},     {"SIGTERM", 50ms},      {"SIGINT", 10ms},
-        {"SIGINT", 60ms}, {"close button", 0ms}, {"close button", 20ms}, {"close button", 45ms},
+        {"SIGINT", 60ms}, {"SIGHUP", 30ms},      {"close button", 0ms}, {"close button", 20ms},
+        {"close button", 45ms},
     };
     for (const Round& round : rounds) {
         SCOPED_TRACE(std::string(round.how) + " " + std::to_string(round.delay.count()) +
@@ -136,8 +137,9 @@ TEST_F(WindowShutdown, EveryWriteAScriptSawConfirmedIsSaved) {
         if (std::string(round.how) == "close button") {
             ASSERT_TRUE(brix::testing::requestWindowClose(display_.name(), std::stoul(window_)));
         } else {
-            ASSERT_EQ(::kill(game_->pid(), std::string(round.how) == "SIGINT" ? SIGINT : SIGTERM),
-                      0);
+            const std::string how = round.how;
+            const int signal = how == "SIGINT" ? SIGINT : how == "SIGHUP" ? SIGHUP : SIGTERM;
+            ASSERT_EQ(::kill(game_->pid(), signal), 0);
         }
         EXPECT_EQ(game_->waitForExit(120s), 0) << stderrText();
         script.join();

@@ -289,6 +289,41 @@ TEST(SafeSave, ReplacedFileKeepsItsPermissionBits) {
 #endif  // _WIN32
 
 #ifndef _WIN32
+// The bits are the user's word whoever saves: this runs as the tester, who
+// may be root, whom the system itself would let write. Through a link too.
+TEST(SafeSave, FileWithoutWriteBitsIsNeverReplaced) {
+    TempDir dir;
+    GameState state;
+    fill(state, 3);
+    const std::string old = nativeFile(1, 1);
+    for (const auto mode : {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                            fs::perms::owner_read, fs::perms::owner_read | fs::perms::owner_exec}) {
+        for (const char* name : {"world.brixworld", "level.dat", "link.brixworld"}) {
+            SCOPED_TRACE(name);
+            const fs::path real = dir / (std::string(name) == "link.brixworld" ? "real" : name);
+            fs::remove(dir / name);
+            fs::remove(real);
+            writeFile(real, old);
+            if (real != dir / name) fs::create_symlink("real", dir / name);
+            fs::permissions(real, mode);
+            for (const auto& result :
+                 {saveLevel(state, dir / name), brix::storage::checkSaveTarget(dir / name)}) {
+                ASSERT_FALSE(result.ok());
+                EXPECT_EQ(result.reason(),
+                          "rename: the file is marked read-only (Permission denied)");
+            }
+            EXPECT_EQ(fs::status(real).permissions(), mode);
+            fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(readFile(real), old);
+            fs::remove(real);
+            fs::remove(dir / name);
+        }
+    }
+    EXPECT_TRUE(dir.entries().empty());
+}
+#endif  // _WIN32
+
+#ifndef _WIN32
 TEST(SafeSave, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
     TempDir dir;
     fs::create_directory(dir / "real");

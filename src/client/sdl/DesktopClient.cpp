@@ -68,7 +68,7 @@ int runDesktopClient(game::SharedGameState& shared, ClientConfig config) {
     // first; the platform gets its window once there is one.
     SdlPlatform platform;
     Client client(shared, std::move(config), platform);
-    client.reportSettingsProblem();
+    client.reportSettingsNotices();
     // Without audio the game runs silently.
     const bool audioAvailable = SDL_InitSubSystem(SDL_INIT_AUDIO);
 
