@@ -157,19 +157,20 @@ describe('the request path', () => {
 
   test('a script that never reads leaves the tab\'s memory bounded and the game answering', async () => {
     const before = rendererMemory();
-    // Each reply is some 8 KB: unbounded, a few seconds of them are gigabytes.
+    // Each reply is some 1 KB: unbounded, a few seconds of them are hundreds
+    // of megabytes.
     const never = page.evaluate(() => window.brixland.runPython(
         'import socket\ns = socket.create_connection(("localhost", 4711))\nwhile True:\n' +
-        '    s.sendall(b"world.getBlocks(0,0,0,15,15,15)\\n" * 100)\n').catch((error) => String(error)));
+        '    s.sendall(b"world.getBlocks(0,0,0,7,7,7)\\n" * 100)\n').catch((error) => String(error)));
     let slowest = 0;
-    for (let i = 0; i < 12; i++) {
+    for (let i = 0; i < 16; i++) {
       await new Promise((resolve) => setTimeout(resolve, 500));
       slowest = Math.max(slowest, await answerTime(page));
     }
     const grown = rendererMemory() - before;
     await page.evaluate(() => window.brixland.stopPython());
     assert.match(await never, /Stopped/);
-    assert.ok(grown < 256 * MIB, `the tab grew by ${(grown / MIB).toFixed(0)} MiB`);
+    assert.ok(grown < 64 * MIB, `the tab grew by ${(grown / MIB).toFixed(0)} MiB`);
     assert.ok(slowest < 1000, `a request took ${slowest} ms`);
     await page.evaluate(() => window.brixland.pythonReady());
   });
