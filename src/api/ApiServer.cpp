@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,7 +61,7 @@ namespace {
 // One client's connection: its socket and its request stream (what it sent
 // that has not been run yet, and the replies it has not taken yet).
 struct Connection {
-    explicit Connection(net::SocketHandle s) : socket(s) {}
+    Connection(net::SocketHandle s, Clock::time_point now) : socket(s), lastLineAt(now) {}
 
     std::size_t unsent() const { return stream.unsent().size(); }
     bool canRun() const { return stream.canRun(); }
@@ -76,6 +77,9 @@ struct Connection {
 
     net::SocketHandle socket;
     RequestStream stream;
+    // When it was accepted or last completed a request line: the one that
+    // has been silent the longest gives its place up to a waiting script.
+    Clock::time_point lastLineAt;
     // A hang-up was reported: the peer finished sending, or more. Windows
     // reports a half-closed peer's hang-up again at every wait, which would
     // end each wait at once; the connection is not waited on any more but
@@ -114,7 +118,10 @@ private:
         for (std::size_t i = 0; i < known; ++i) {
             handleEvents(*connections_[i], entries_[firstConnectionEntry_ + i]);
         }
-        if (listening_ && entries_[1].readable) acceptConnections();
+        if (listening_ && entries_[1].readable) {
+            if (full()) makeRoomForWaitingScript();
+            acceptConnections();
+        }
         runRequests();
         for (const auto& connection : connections_) {
             if (connection->wantsFlush()) flush(*connection);
@@ -127,9 +134,31 @@ private:
                            [](const auto& connection) { return connection->canRun(); });
     }
 
+    bool full() const { return connections_.size() >= state_.options.maxClients; }
+
+    // The connection that has completed no request line for the longest.
+    Connection* quietest() const {
+        Connection* found = nullptr;
+        for (const auto& connection : connections_) {
+            if (!found || connection->lastLineAt < found->lastLineAt) found = connection.get();
+        }
+        return found;
+    }
+
+    // When all places are taken, from when on the quietest connection may
+    // be closed for a waiting script.
+    Clock::time_point idleLimitReachedAt() const {
+        const Connection* connection = quietest();
+        return connection ? connection->lastLineAt + state_.options.idleLimitWhenFull
+                          : Clock::time_point{};
+    }
+
     void waitForEvents() {
         const auto now = Clock::now();
-        const bool room = connections_.size() < state_.options.maxClients;
+        // With every place taken the listener is watched only once a
+        // connection has been quiet past the limit: a script waiting then is
+        // let in in its place. Until then the wait ends when that time comes.
+        const bool room = !full() || now >= idleLimitReachedAt();
         listening_ = room && now >= acceptPausedUntil_;
         entries_.clear();
         entries_.push_back({state_.wake->reader, true, false});
@@ -153,6 +182,8 @@ private:
             timeout = std::chrono::milliseconds(0);
         } else if (room && !listening_) {
             timeout = std::chrono::ceil<std::chrono::milliseconds>(acceptPausedUntil_ - now);
+        } else if (!room) {
+            timeout = std::chrono::ceil<std::chrono::milliseconds>(idleLimitReachedAt() - now);
         }
         if (recheck && (timeout.count() < 0 || timeout > kHungUpRecheck)) {
             timeout = kHungUpRecheck;
@@ -187,6 +218,32 @@ private:
         if ((entry.writable || entry.broken) && connection.wantsFlush()) flush(connection);
     }
 
+    // A script waits while every place is taken and the quietest connection
+    // has been quiet past the limit: that one is closed.
+    void makeRoomForWaitingScript() {
+        closeFinished();
+        Connection* connection = quietest();
+        // It may have sent a line since the wait, or a place came free.
+        if (!full() || !connection) return;
+        const auto quiet = Clock::now() - connection->lastLineAt;
+        if (quiet < state_.options.idleLimitWhenFull) return;
+        connection->stream.breakOff();
+        closeFinished();
+        tell("BRIX API: closed a connection that had sent no request for " +
+             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(quiet).count()) +
+             " s, because all " +
+             std::to_string(state_.options.maxClients) +
+             " places for scripts (--clients) were taken and another script was waiting.");
+    }
+
+    void tell(const std::string& line) {
+        if (state_.options.notice) {
+            state_.options.notice(line);
+        } else {
+            std::cerr << line + "\n" << std::flush;
+        }
+    }
+
     void acceptConnections() {
         while (connections_.size() < state_.options.maxClients) {
             const net::AcceptResult accepted = net::acceptConnection(state_.listenSocket);
@@ -203,7 +260,8 @@ private:
             }
             net::setNoDelay(accepted.connection);
             try {
-                connections_.push_back(std::make_unique<Connection>(accepted.connection));
+                connections_.push_back(
+                    std::make_unique<Connection>(accepted.connection, Clock::now()));
             } catch (const std::exception&) {
                 net::closeSocket(accepted.connection);
                 throw;
@@ -216,8 +274,14 @@ private:
             net::receiveSome(connection.socket, buffer_.data(), buffer_.size());
         switch (received.status) {
             case net::ReceiveStatus::Data:
-                connection.stream.receive(std::string_view(buffer_.data(), received.size));
-                connection.arrived = true;
+                {
+                    const std::string_view bytes(buffer_.data(), received.size);
+                    connection.stream.receive(bytes);
+                    if (bytes.find('\n') != std::string_view::npos) {
+                        connection.lastLineAt = Clock::now();
+                    }
+                    connection.arrived = true;
+                }
                 break;
             case net::ReceiveStatus::Closed:
                 connection.stream.endInput();
