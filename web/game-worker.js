@@ -194,6 +194,7 @@ async function start(m) {
     seed: game.cwrap('brix_seed', 'number', []),
     onTitle: game.cwrap('brix_on_title', 'number', []),
     keepChanges: game.cwrap('brix_keep_changes', 'number', []),
+    setKeptElsewhere: game.cwrap('brix_set_kept_elsewhere', null, ['number']),
     importWorld: game.cwrap('brix_import_world', 'number', ['string', 'string']),
     problem: game.cwrap('brix_problem', 'string', []),
     frame: game.cwrap('brix_frame', 'number', ['number']),

@@ -63,6 +63,7 @@ const WorldKeeper = (() => {
         if (current === world && world.owner) {
           world.owner = false;
           world.releaseLock = null;
+          api.setKeptElsewhere(1);
           tell();
         }
       });
@@ -176,6 +177,7 @@ const WorldKeeper = (() => {
     if (api.start(world.path, begin === 'new' ? 1 : 0, hasSeed ? 1 : 0, hasSeed ? seed >>> 0 : 0) !== 0) {
       throw new Error('the game did not start');
     }
+    api.setKeptElsewhere(world.owner ? 0 : 1);
     api.savesSinceLastCall();
     if (begin === 'new') {
       await store();
@@ -373,6 +375,7 @@ const WorldKeeper = (() => {
     }
     current = world;
     api.start(world.path, 0, 0, 0);
+    api.setKeptElsewhere(world.owner ? 0 : 1);
     api.savesSinceLastCall();
     tell();
   }

@@ -157,6 +157,10 @@ void Client::play() {
 
 bool Client::saveWorldAndAnnounce(const game::GameState& state) {
     if (!game::saveMayWrite(state)) return false;
+    if (!savesWithheld_.empty()) {
+        messageLog_.add(savesWithheld_, frameSeconds());
+        return false;
+    }
     const bool saved = saveWorldFile(state, worldPath_, messageLog_, frameSeconds());
     if (saved) {
         ++worldFileWrites_;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/ClientAssetSource.h"
@@ -63,6 +64,10 @@ public:
     // otherwise.
     bool saveWorld();
     bool reloadWorld();
+    // While the reason is not empty, saves write nothing and the log says
+    // the reason instead of "World saved" (the page's world may be kept by
+    // another tab); an empty reason lets them write again.
+    void withholdSaves(std::string reason) { savesWithheld_ = std::move(reason); }
     // N's new world, for a platform that asks for one otherwise (the page's
     // address can name a seed).
     void newWorld() { startNewWorld(); }
@@ -142,6 +147,7 @@ private:
     std::uint64_t lastTicks_ = 0;
     std::uint64_t frameTicks_ = 0;
     std::uint64_t worldFileWrites_ = 0;
+    std::string savesWithheld_;
 
     std::optional<GameFrame> gameFrame_;
     FrameStats frameStats_;

@@ -57,6 +57,12 @@ EMSCRIPTEN_KEEPALIVE int brix_on_title(void) {
     return session && session->onTitleScreen() ? 1 : 0;
 }
 
+// 1 while another tab holds this world's lock and keeps it, 0 once this
+// tab holds it: the game writes only in the tab that keeps the world.
+EMSCRIPTEN_KEEPALIVE void brix_set_kept_elsewhere(int elsewhere) {
+    if (session) session->setKeptElsewhere(elsewhere != 0);
+}
+
 // Writes the world when it changed since its last write: 0 unchanged (or no
 // world held), 1 written, 2 failed (brix_problem says why).
 EMSCRIPTEN_KEEPALIVE int brix_keep_changes(void) {

@@ -63,8 +63,14 @@ void WebSession::noteClientSaves() {
     writtenVersion_ = shared_.withLocked([](const game::GameState& s) { return s.worldVersion(); });
 }
 
+void WebSession::setKeptElsewhere(bool elsewhere) {
+    keptElsewhere_ = elsewhere;
+    client_.withholdSaves(elsewhere ? kKeptElsewhereLine : "");
+}
+
 WebSession::Kept WebSession::keepChanges(std::string& problem) {
     noteClientSaves();
+    if (keptElsewhere_) return Kept::Unchanged;
     const auto state = shared_.lock();
     if (!game::saveMayWrite(*state) || state->worldVersion() == writtenVersion_) {
         return Kept::Unchanged;

@@ -23,6 +23,10 @@ namespace brix::web {
 // Where the page puts an asset folder the player gave it (sounds, ...).
 inline constexpr const char* kAssetsPath = "/assets";
 
+// What a save says in a tab whose world another tab keeps.
+inline constexpr const char* kKeptElsewhereLine =
+    "This world is not saved here: it is open in another tab.";
+
 // Everything one page's game holds: the game state, the client that plays it
 // through the browser's platform, and the API's way into the state.
 class WebSession {
@@ -63,6 +67,9 @@ public:
     enum class Kept { Unchanged, Written, Failed };
     Kept keepChanges(std::string& problem);
     bool reload() { return client_.reloadWorld(); }
+    // Whether another tab keeps this world: while it does, nothing is
+    // written here and the game's saves say so instead of "World saved".
+    void setKeptElsewhere(bool elsewhere);
     // World file writes since the last call.
     std::uint64_t takeWorldFileWrites();
     std::string lastMessage() const;
@@ -104,6 +111,7 @@ private:
     std::uint64_t reportedWrites_ = 0;
     std::filesystem::path worldPath_;
     std::string startProblem_;
+    bool keptElsewhere_ = false;
     // The world version last written to the file, and the write count then.
     std::uint64_t writtenVersion_ = 0;
     std::uint64_t seenClientWrites_ = 0;

@@ -261,6 +261,47 @@ m._brix_focus(1);
     }
 }
 
+// (c3) A world another tab keeps: F5, Esc and the timed keep write nothing
+// here, and the log says why instead of "World saved"; once this tab keeps
+// the world, F5 saves again.
+{
+    const em = await loadModule();
+    em.FS.mkdirTree('/worlds');
+    const file = '/worlds/shared.brixworld';
+    startIn(em, 1, 1, seed, file);
+    const written = Buffer.from(em.FS.readFile(file));
+    em._brix_saves_since_last_call();
+    let t = 1000;
+    const press = em.cwrap('brix_key', null, ['string', 'number']);
+    const tap = (code) => { press(code, 1); press(code, 0); return em._brix_frame(t += 16); };
+    const said = () => em.UTF8ToString(em._brix_last_message());
+    const change = em.cwrap('brix_request', 'number', ['string']);
+    em._brix_frame(t += 16);
+    em._brix_set_kept_elsewhere(1);
+    change('world.setBlock(1,40,1,45)');
+    tap('F5');
+    const f5Said = said();
+    const kept = em._brix_keep_changes();
+    tap('F6');  // a line of its own, so Esc's line is seen
+    tap('Escape');
+    const escSaid = said();
+    const unchanged = Buffer.compare(Buffer.from(em.FS.readFile(file)), written) === 0;
+    const withheldSaves = em._brix_saves_since_last_call();
+    tap('Enter');
+    em._brix_set_kept_elsewhere(0);
+    tap('F5');
+    const ownSaid = said();
+    const ownSaves = em._brix_saves_since_last_call();
+    const NOT_SAVED_HERE = 'This world is not saved here: it is open in another tab.';
+    if (f5Said === NOT_SAVED_HERE && escSaid === NOT_SAVED_HERE && kept === 0 && unchanged && withheldSaves === 0 &&
+        ownSaid === 'World saved' && ownSaves === 1) {
+        pass(`a world kept by another tab is not written here ("${f5Said}"); once kept here, F5 saves`);
+    } else {
+        fail(`kept elsewhere: F5 said "${f5Said}", Esc said "${escSaid}", keep ${kept}, file unchanged ${unchanged}, ` +
+             `saves ${withheldSaves}; kept here: F5 said "${ownSaid}", saves ${ownSaves}`);
+    }
+}
+
 // (d) Sounds reach the page: with an asset folder at /assets, breaking the
 // block underfoot queues the break sound's bytes.
 {

@@ -265,6 +265,13 @@ describe('changes kept without F5', () => {
   });
 });
 
+// What the game's message log says last, as the page shows it.
+function statusText(page) {
+  return page.locator('#status').textContent();
+}
+
+const NOT_SAVED_HERE = 'This world is not saved here: it is open in another tab.';
+
 describe('two tabs', () => {
   test('the second tab of one world does not write it, until it takes the world over', async () => {
     const context = await browser.newContext();
@@ -280,6 +287,8 @@ describe('two tabs', () => {
       await request(second, 'world.setBlock(3,31,3,41)');
       await pressInGame(second, 'Enter');
       await pressInGame(second, 'F5');
+      await eventually(async () => await statusText(second) === NOT_SAVED_HERE, 10000,
+          'the second tab\'s F5 saying why nothing was saved');
       await hidePage(second);
       await new Promise((resolve) => setTimeout(resolve, 2500));
       assert.equal((await keptWorlds(first))[0].bytes, before, 'the second tab wrote nothing');
@@ -297,6 +306,8 @@ describe('two tabs', () => {
       const taken = (await keptWorlds(second))[0].bytes;
       await request(first, 'world.setBlock(3,34,3,1)');
       await pressInGame(first, 'F5');
+      await eventually(async () => await statusText(first) === NOT_SAVED_HERE, 10000,
+          'the first tab\'s F5 saying why nothing was saved');
       await new Promise((resolve) => setTimeout(resolve, 2500));
       assert.equal((await keptWorlds(second))[0].bytes, taken, 'the first tab writes no more');
     } finally {
