@@ -243,6 +243,16 @@ describe('the list of worlds', () => {
   });
 });
 
+// Ends the tab as the browser may end a closing one: its renderer goes at
+// once, so the save on leaving never reaches the store and only what was
+// already kept is there.
+async function endAbruptly(context, page) {
+  const ended = page.waitForEvent('crash');
+  const devtools = await context.newCDPSession(page);
+  devtools.send('Page.crash').catch(() => {});  // answered by no one: the renderer is gone
+  await ended;
+}
+
 describe('changes kept without F5', () => {
   test('a script\'s changes survive closing the tab 5 s after its last change', async () => {
     const context = await browser.newContext();
@@ -254,6 +264,7 @@ describe('changes kept without F5', () => {
           '        g.world.set_block(x, 35, 9, 45)\n'));
       await request(page, 'world.setBlock(9,35,9,41)');
       await new Promise((resolve) => setTimeout(resolve, 5000));
+      await endAbruptly(context, page);
       page = await reopen(context, page);
       for (let x = 0; x < 5; x++) {
         assert.equal(await request(page, `world.getBlock(${x},35,9)`), '45\n', `the script's block at x ${x}`);
