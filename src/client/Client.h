@@ -49,7 +49,8 @@ public:
     // Tells what was wrong with the settings file, when something was; said
     // before the window opens, so that it is the first thing read.
     void reportSettingsNotices();
-    // Loads the world file when there is one and shows the title screen.
+    // Loads the world file when there is one (unless the owner of the run
+    // already did) and shows the title screen.
     void start();
     // Handles the waiting input, moves the player and draws when something
     // changed.
@@ -126,6 +127,10 @@ private:
     StoredSettings changedSettings_;
     std::vector<SettingsNotice> settingsNotices_;
     bool lookHintDue_ = false;
+    bool worldLoaded_ = false;
+    // Said once: scripts write to the empty world of the title screen, which
+    // N or L replaces.
+    bool emptyWorldWritesSaid_ = false;
 
     std::optional<ClientAssetSource> assets_;
     std::optional<SoundPlayer> soundPlayer_;
