@@ -6,6 +6,7 @@
 #include "app/ApiService.h"
 #include "app/FinalSave.h"
 #include "app/HeadlessMode.h"
+#include "app/ServingOrder.h"
 #include "app/StopSignals.h"
 #include "app/WindowedMode.h"
 #include "game/SharedGameState.h"
@@ -53,7 +54,7 @@ int runProgram(const CommandLineOptions& options) {
         if (ran != 0 || !game::saveMayWrite(state)) return ran;
         return saveWorldAtExit(state, options.worldPath);
     };
-    return shared.serve(api, run, finish).value_or(kExitServerNotStarted);
+    return serveWhileRunning(shared, api, run, finish).value_or(kExitServerNotStarted);
 }
 
 }  // namespace brix::app

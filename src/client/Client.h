@@ -75,7 +75,6 @@ public:
 private:
     void setUpAssets();
     void loadWorldAtStartUp();
-    void shutDown();
     // Switches to the game screen; the first time, the start-up warnings
     // about the world file go to the message log, where they are seen; the
     // first time in a run that has no look stored yet, so does the tip that
