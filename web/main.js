@@ -1,6 +1,7 @@
 // The page's main thread: starts the game and Python workers, forwards the
 // player's input to the game, runs the scripting panel, and offers
 // window.brixland to JavaScript.
+import {outputPanel} from './output-panel.js';
 import {worldsPanel} from './worlds-panel.js';
 
 const $ = (id) => document.getElementById(id);
@@ -328,15 +329,8 @@ function startPython() {
   pythonWorker.postMessage({type: 'init', port: channel.port2}, [channel.port2]);
 }
 
-function show(text, error = false) {
-  const span = document.createElement('span');
-  span.textContent = text;
-  if (error) {
-    span.className = 'error';
-  }
-  output.append(span);
-  output.scrollTop = output.scrollHeight;
-}
+const printed = outputPanel(output);
+const show = printed.show;
 
 // Runs scripts one after another; resolves with what the script printed.
 function runPython(source, name) {
@@ -367,8 +361,12 @@ function stopPython() {
   startPython();
 }
 
+// Run while a script runs stops that script first.
 runButton.addEventListener('click', () => {
-  output.textContent = '';
+  if (running) {
+    stopPython();
+  }
+  printed.clear();
   runPython(editor.value, currentExample).catch(() => {});
 });
 stopButton.addEventListener('click', stopPython);

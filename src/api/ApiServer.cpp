@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/LineSplitter.h"
+#include "api/RequestStream.h"
 #include "api/Socket.h"
 
 namespace brix::api {
@@ -27,33 +28,15 @@ constexpr std::size_t kReceiveChunkBytes = 64 * 1024;
 // Connections that arrive while the loop is busy wait in the listen queue;
 // a short queue makes a burst of connects stall on SYN retransmissions.
 constexpr int kListenBacklog = 128;
-// A request is a short line; one of more than 1 MiB is not a request, and
-// the connection that sends it is closed.
-constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
-// A connection whose unsent replies reach this is not read (and its lines
-// not run) until the peer has taken some: a script that sends without
-// reading its replies cannot make the server hold its replies without end.
-constexpr std::size_t kMaxUnsentBytes = std::size_t{4} << 20;
-// After this many commands, or once this much time has passed, the loop
-// looks at the sockets again, so that a new request of a quiet script waits
-// at most about that long behind the buffered requests of busy ones. The
-// clock is read every few commands only: most commands take well under a
-// microsecond.
-constexpr std::size_t kCommandsPerTurn = 512;
-constexpr std::chrono::microseconds kTurnTime{500};
-constexpr std::size_t kCommandsPerClockRead = 8;
-// Lines taken from one connection at a visit: a few at a time keep a
-// script's bytes in the cache, and a connection waits for at most a few
-// visits of each other one.
-constexpr std::size_t kLinesPerVisit = 16;
+// The line cap, the cap on unsent replies, the turns and the visits are the
+// request stream's (api/RequestStream.h): the page serves its scripts with
+// the same.
 // Replies of a connection that still has requests waiting go out once this
 // many have gathered: a pipelining script takes them in big pieces, and the
 // server spends its time on commands rather than on one send per turn for
 // every connection. A script that waits for its replies gets them as soon as
 // its input runs dry.
 constexpr std::size_t kGatheredReplyBytes = 32 * 1024;
-// A reply buffer that grew large for a burst is given back once drained.
-constexpr std::size_t kKeptOutputCapacity = 64 * 1024;
 constexpr std::chrono::milliseconds kOutOfResourcesPause{10};
 // How often a connection whose hang-up was reported is looked at again.
 constexpr std::chrono::milliseconds kHungUpRecheck{10};
@@ -75,35 +58,28 @@ struct ApiServer::State {
 
 namespace {
 
-// One client's connection: what it sent that has not been run yet, and the
-// replies it has not taken yet.
+// One client's connection: its socket and its request stream (what it sent
+// that has not been run yet, and the replies it has not taken yet).
 struct Connection {
-    explicit Connection(net::SocketHandle s) : socket(s), input(kMaxLineBytes) {}
+    Connection(net::SocketHandle s, Clock::time_point now) : socket(s), lastLineAt(now) {}
 
-    std::size_t unsent() const { return output.size() - outputSent; }
-    bool belowOutputCap() const { return unsent() < kMaxUnsentBytes; }
-    // A complete request is waiting and its reply would have room.
-    bool canRun() const { return !broken && !needsInput && belowOutputCap(); }
-    bool wantsInput() const { return !broken && !inputEnded && needsInput && belowOutputCap(); }
+    std::size_t unsent() const { return stream.unsent().size(); }
+    bool canRun() const { return stream.canRun(); }
+    bool wantsInput() const { return stream.wantsInput(); }
     // Replies are due: the script may be waiting for them, or enough have
     // gathered to be worth a send.
     bool wantsFlush() const {
-        return unsent() > 0 && (needsInput || unsent() >= kGatheredReplyBytes);
+        return unsent() > 0 && (stream.needsInput() || unsent() >= kGatheredReplyBytes);
     }
-    // Nothing more will come in, every request has run and every reply has gone.
-    bool finished() const { return broken || (inputEnded && needsInput && unsent() == 0); }
+    // Nothing more will come in, every request has run and every reply has
+    // gone; or the peer is gone or the connection failed: close at once.
+    bool finished() const { return stream.finished(); }
 
     net::SocketHandle socket;
-    LineSplitter input;
-    std::string output;
-    std::size_t outputSent = 0;
-    // Every complete line received so far has been run.
-    bool needsInput = true;
-    // The peer has finished sending, or sent a line over the cap: the lines
-    // already complete still run and their replies still go out.
-    bool inputEnded = false;
-    // The peer is gone or the connection failed: close at once.
-    bool broken = false;
+    RequestStream stream;
+    // When it was accepted or last completed a request line: the one that
+    // has been silent the longest gives its place up to a waiting script.
+    Clock::time_point lastLineAt;
     // A hang-up was reported: the peer finished sending, or more. Windows
     // reports a half-closed peer's hang-up again at every wait, which would
     // end each wait at once; the connection is not waited on any more but
@@ -142,7 +118,10 @@ private:
         for (std::size_t i = 0; i < known; ++i) {
             handleEvents(*connections_[i], entries_[firstConnectionEntry_ + i]);
         }
-        if (listening_ && entries_[1].readable) acceptConnections();
+        if (listening_ && entries_[1].readable) {
+            if (full()) makeRoomForWaitingScript();
+            acceptConnections();
+        }
         runRequests();
         for (const auto& connection : connections_) {
             if (connection->wantsFlush()) flush(*connection);
@@ -155,9 +134,31 @@ private:
                            [](const auto& connection) { return connection->canRun(); });
     }
 
+    bool full() const { return connections_.size() >= state_.options.maxClients; }
+
+    // The connection that has completed no request line for the longest.
+    Connection* quietest() const {
+        Connection* found = nullptr;
+        for (const auto& connection : connections_) {
+            if (!found || connection->lastLineAt < found->lastLineAt) found = connection.get();
+        }
+        return found;
+    }
+
+    // When all places are taken, from when on the quietest connection may
+    // be closed for a waiting script.
+    Clock::time_point idleLimitReachedAt() const {
+        const Connection* connection = quietest();
+        return connection ? connection->lastLineAt + state_.options.idleLimitWhenFull
+                          : Clock::time_point{};
+    }
+
     void waitForEvents() {
         const auto now = Clock::now();
-        const bool room = connections_.size() < state_.options.maxClients;
+        // With every place taken the listener is watched only once a
+        // connection has been quiet past the limit: a script waiting then is
+        // let in in its place. Until then the wait ends when that time comes.
+        const bool room = !full() || now >= idleLimitReachedAt();
         listening_ = room && now >= acceptPausedUntil_;
         entries_.clear();
         entries_.push_back({state_.wake->reader, true, false});
@@ -181,6 +182,8 @@ private:
             timeout = std::chrono::milliseconds(0);
         } else if (room && !listening_) {
             timeout = std::chrono::ceil<std::chrono::milliseconds>(acceptPausedUntil_ - now);
+        } else if (!room) {
+            timeout = std::chrono::ceil<std::chrono::milliseconds>(idleLimitReachedAt() - now);
         }
         if (recheck && (timeout.count() < 0 || timeout > kHungUpRecheck)) {
             timeout = kHungUpRecheck;
@@ -215,6 +218,32 @@ private:
         if ((entry.writable || entry.broken) && connection.wantsFlush()) flush(connection);
     }
 
+    // A script waits while every place is taken and the quietest connection
+    // has been quiet past the limit: that one is closed.
+    void makeRoomForWaitingScript() {
+        closeFinished();
+        Connection* connection = quietest();
+        // It may have sent a line since the wait, or a place came free.
+        if (!full() || !connection) return;
+        const auto quiet = Clock::now() - connection->lastLineAt;
+        if (quiet < state_.options.idleLimitWhenFull) return;
+        connection->stream.breakOff();
+        closeFinished();
+        tell("BRIX API: closed a connection that had sent no request for " +
+             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(quiet).count()) +
+             " s, because all " +
+             std::to_string(state_.options.maxClients) +
+             " places for scripts (--clients) were taken and another script was waiting.");
+    }
+
+    void tell(const std::string& line) {
+        if (state_.options.notice) {
+            state_.options.notice(line);
+        } else {
+            std::cerr << line + "\n" << std::flush;
+        }
+    }
+
     void acceptConnections() {
         while (connections_.size() < state_.options.maxClients) {
             const net::AcceptResult accepted = net::acceptConnection(state_.listenSocket);
@@ -231,7 +260,8 @@ private:
             }
             net::setNoDelay(accepted.connection);
             try {
-                connections_.push_back(std::make_unique<Connection>(accepted.connection));
+                connections_.push_back(
+                    std::make_unique<Connection>(accepted.connection, Clock::now()));
             } catch (const std::exception&) {
                 net::closeSocket(accepted.connection);
                 throw;
@@ -244,43 +274,25 @@ private:
             net::receiveSome(connection.socket, buffer_.data(), buffer_.size());
         switch (received.status) {
             case net::ReceiveStatus::Data:
-                try {
-                    connection.input.append(std::string_view(buffer_.data(), received.size));
-                    connection.needsInput = false;
+                {
+                    const std::string_view bytes(buffer_.data(), received.size);
+                    connection.stream.receive(bytes);
+                    if (bytes.find('\n') != std::string_view::npos) {
+                        connection.lastLineAt = Clock::now();
+                    }
                     connection.arrived = true;
-                } catch (const std::exception&) {
-                    connection.broken = true;
                 }
                 break;
             case net::ReceiveStatus::Closed:
-                connection.inputEnded = true;
+                connection.stream.endInput();
                 break;
             case net::ReceiveStatus::TimedOut:
                 break;
             case net::ReceiveStatus::Failed:
-                connection.broken = true;
+                connection.stream.breakOff();
                 break;
         }
     }
-
-    // Counts the commands of one turn and says when it is over.
-    class TurnClock {
-    public:
-        TurnClock() : ends_(Clock::now() + kTurnTime) {}
-        void count() {
-            ++commands_;
-            if (commands_ >= kCommandsPerTurn ||
-                (commands_ % kCommandsPerClockRead == 0 && Clock::now() >= ends_)) {
-                over_ = true;
-            }
-        }
-        bool over() const { return over_; }
-
-    private:
-        Clock::time_point ends_;
-        std::size_t commands_ = 0;
-        bool over_ = false;
-    };
 
     // Takes a few lines from each connection in turn, so a script that
     // floods the server cannot starve one that asks now and then. Connections
@@ -315,68 +327,24 @@ private:
         }
     }
 
-    // True when a line was run.
+    // True when a line was run. Once every complete line has run, the
+    // script waits for these replies: they go out at once.
     bool visit(Connection& connection, TurnClock& clock) {
-        std::size_t taken = 0;
-        while (taken < kLinesPerVisit && connection.canRun() && runNextLine(connection)) {
-            ++taken;
-            clock.count();
-        }
-        return taken > 0;
-    }
-
-    // True when a line was taken.
-    bool runNextLine(Connection& connection) {
-        const LineSplitter::Next next = connection.input.next();
-        switch (next.status) {
-            case LineSplitter::Status::Line:
-                run(connection, next.line);
-                return true;
-            case LineSplitter::Status::NeedMore:
-                connection.needsInput = true;
-                // The script now waits for these replies.
-                flush(connection);
-                return false;
-            case LineSplitter::Status::LineTooLong:
-                connection.needsInput = true;
-                connection.inputEnded = true;
-                return false;
-        }
-        return false;
-    }
-
-    void run(Connection& connection, std::string_view line) {
-        try {
-            const auto reply = answerRequestLine(line, state_.handler);
-            if (reply) connection.output += *reply;
-        } catch (const std::exception&) {
-            // Out of memory inside one request: drop this client, keep serving.
-            connection.broken = true;
-        }
+        const bool ran = connection.stream.visit(state_.handler, clock) > 0;
+        if (connection.stream.needsInput()) flush(connection);
+        return ran;
     }
 
     void flush(Connection& connection) {
-        while (!connection.broken && connection.unsent() > 0) {
-            const net::SendResult sent =
-                net::sendSome(connection.socket,
-                              std::string_view(connection.output).substr(connection.outputSent));
+        RequestStream& stream = connection.stream;
+        while (!stream.broken() && !stream.unsent().empty()) {
+            const net::SendResult sent = net::sendSome(connection.socket, stream.unsent());
             if (sent.status == net::SendStatus::Failed) {
-                connection.broken = true;
+                stream.breakOff();
                 return;
             }
             if (sent.status == net::SendStatus::Full || sent.size == 0) break;
-            connection.outputSent += sent.size;
-        }
-        if (connection.unsent() == 0) {
-            connection.output.clear();
-            connection.outputSent = 0;
-            if (connection.output.capacity() > kKeptOutputCapacity)
-                connection.output.shrink_to_fit();
-        } else if (connection.outputSent > connection.unsent()) {
-            // Moving the rest to the front only once more was sent than is
-            // left keeps the copying in proportion to the bytes sent.
-            connection.output.erase(0, connection.outputSent);
-            connection.outputSent = 0;
+            stream.sent(sent.size);
         }
     }
 

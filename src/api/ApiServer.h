@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +19,14 @@ struct ServerOptions {
     // By default every interface, IPv6 and IPv4 alike: "localhost" finds
     // the server at once whichever of ::1 and 127.0.0.1 a client tries first.
     IpAddress bindAddress = kAnyIpv6;
+    // When every place is taken and another script waits, the connection
+    // that has sent no complete request line for the longest is closed once
+    // that is longer than this: a script that only holds its connection
+    // open must not lock the others out for good.
+    std::chrono::milliseconds idleLimitWhenFull = std::chrono::seconds(30);
+    // Told, as one line without its line feed, why the server closed a
+    // connection of its own accord; empty: the line goes to standard error.
+    std::function<void(const std::string&)> notice = nullptr;
 };
 
 inline constexpr std::size_t kMaxClientsLimit = 64;

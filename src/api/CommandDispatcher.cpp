@@ -6,7 +6,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "game/CellCoord.h"
 
 namespace brix::api {
 namespace {
@@ -60,10 +59,22 @@ Vec3 cellAsPosition(const WideCell& c) {
     return {static_cast<double>(c.x), static_cast<double>(c.y), static_cast<double>(c.z)};
 }
 
+// One tile coordinate relative to the origin: the floor of the position the
+// script would read, saturated to the int32 range it reads tiles in. The
+// difference is exact wherever it matters: both are whole numbers, and one
+// too large for a double to hold exactly saturates anyway. A nan position
+// stands at world cell 0, as the game places it.
+std::int32_t relativeTile(double position, std::int32_t origin) {
+    if (std::isnan(position)) return saturateToInt32(-std::int64_t{origin});
+    const double tile = std::floor(position) - origin;
+    if (tile <= static_cast<double>(kInt32Min)) return static_cast<std::int32_t>(kInt32Min);
+    if (tile >= static_cast<double>(kInt32Max)) return static_cast<std::int32_t>(kInt32Max);
+    return static_cast<std::int32_t>(tile);
+}
+
 std::string tileReply(const Vec3& p, const BlockPos& origin) {
-    return formatBlockPos(std::int64_t{game::floorToCellNanZero(p.x)} - origin.x,
-                          std::int64_t{game::floorToCellNanZero(p.y)} - origin.y,
-                          std::int64_t{game::floorToCellNanZero(p.z)} - origin.z);
+    return formatBlockPos(relativeTile(p.x, origin.x), relativeTile(p.y, origin.y),
+                          relativeTile(p.z, origin.z));
 }
 
 Reply fail() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -79,7 +80,11 @@ std::optional<double> parseDoubleArg(const std::string& text) {
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(begin, &end);
-    if (errno == ERANGE || end == begin || end != begin + text.size()) return std::nullopt;
+    if (end == begin || end != begin + text.size()) return std::nullopt;
+    // Out of range one way is a number too large for a double; the other
+    // way (5e-324, 1e-400) is a valid number that strtod rounded to the
+    // nearest subnormal or zero, and is kept.
+    if (errno == ERANGE && std::isinf(value)) return std::nullopt;
     return value;
 }
 

@@ -156,6 +156,17 @@ TEST(Dispatcher, CommandsChangeTheGameWithoutReplying) {
          [](const GameState& s) {
              EXPECT_EQ(s.getPlayerPos(), (Vec3{144, 74, -std::numeric_limits<double>::infinity()}));
          }},
+        // Subnormal reals are numbers: the move is made, not dropped.
+        {"player.setPos(5e-324,1e-320,-1e-320)",
+         {},
+         [](const GameState& s) {
+             EXPECT_EQ(s.getPlayerPos(), (Vec3{128, 64, 128}));
+         }},
+        {"entity.setPos(0,1e-320,5e-324,1.5)",
+         {},
+         [](const GameState& s) {
+             EXPECT_EQ(s.getPlayerPos(), (Vec3{128, 64, 129.5}));
+         }},
         {"player.setPos(1,2)", {}, [](const GameState& s) { EXPECT_EQ(s.getPlayerPos(), Vec3{}); }},
         {"player.setPos(1,2,3,4)",
          {},
@@ -341,7 +352,8 @@ TEST(Dispatcher, SpawnPointIsFetchedForEveryRequest) {
 
 // A spawn point loaded from a file can be any int32. Spawn-relative sums
 // and differences must neither overflow nor wrap (the test build traps on
-// signed overflow), and replies print the exact value.
+// signed overflow), and replies print the exact value, except tiles, which
+// saturate to the int32 range that scripts read them in.
 TEST(Dispatcher, ExtremeSpawnPointsGiveExactRepliesWithoutOverflow) {
     ServedState served;
     ASSERT_TRUE(served.started());
@@ -360,7 +372,7 @@ TEST(Dispatcher, ExtremeSpawnPointsGiveExactRepliesWithoutOverflow) {
                        "events.block.hits()\n",
                        7),
               (std::vector<std::string>{
-                  "0", "0,0", "2147483648", "2147483648", "-2147483647,2147483648,-2147483647",
+                  "0", "0,0", "2147483648", "2147483648", "-2147483647,2147483647,-2147483647",
                   "-2147483647,2147483648,-2147483647", "-4294967295,4294967295,-2147483647,1,0"}));
 
     // Writes outside the int32 range are ignored; those inside still land,
@@ -386,31 +398,37 @@ TEST(Dispatcher, ExtremeSpawnPointsGiveExactRepliesWithoutOverflow) {
         EXPECT_EQ(blockAt(s, 0, 63, 128), (Block{0, 0}));
     });
 
-    // Tile positions of integer requests are exact beyond the int32 range.
+    // Tile positions of integer requests are exact beyond the int32 range;
+    // the tile reply, the floor of the position reply, saturates.
     served.withState([](GameState& s) { s.setSpawn({kMax, 0, kMin}); });
     EXPECT_TRUE(exchange(client, "player.setTile(2147483647,0,-2147483648)\n", 0).empty());
     served.withState([](GameState& s) {
         EXPECT_EQ(s.getPlayerPos(), (Vec3{4294967294.0, 0, -4294967296.0}));
     });
     EXPECT_EQ(exchange(client, "player.getPos()\nplayer.getTile()\n", 2),
-              (std::vector<std::string>{"2147483647,0,-2147483648", "0,0,0"}));
+              (std::vector<std::string>{"2147483647,0,-2147483648", "2147483647,0,-2147483648"}));
 }
 
-// Positions may hold any double the argument parser accepts. Tile replies
-// saturate their whole-cell conversion: nan reads as 0, the infinities and
-// huge values as the ends of the int32 range.
-TEST(Dispatcher, TilesOfNonFinitePositionsSaturate) {
+// Positions may hold any double the argument parser accepts. A tile reply is
+// the floor of the position reply, saturated to the int32 range a script
+// reads it in: the infinities and huge values give its ends; nan stands at
+// world cell 0.
+TEST(Dispatcher, TilesOfFarAndNonFinitePositionsSaturate) {
     ServedState served;
     ASSERT_TRUE(served.started());
     LineClient client(served.port());
     EXPECT_EQ(exchange(client,
                        "player.setPos(inf,nan,-inf)\nplayer.getPos()\nplayer.getTile()\n"
                        "entity.getTile(0)\nentity.setPos(0,1e300,-1e300,2147483647.5)\n"
-                       "entity.getTile(0)\n",
-                       4),
-              (std::vector<std::string>{"inf,nan,-inf", "2147483519,-64,-2147483776",
-                                        "2147483519,-64,-2147483776",
-                                        "2147483519,-2147483712,2147483519"}));
+                       "entity.getTile(0)\n"
+                       "player.setPos(-2147483649,-2147483649,2147483648)\nplayer.getTile()\n"
+                       "player.setPos(-2147483648,-2147483648,-2147483647.5)\nplayer.getTile()\n",
+                       6),
+              (std::vector<std::string>{"inf,nan,-inf", "2147483647,-64,-2147483648",
+                                        "2147483647,-64,-2147483648",
+                                        "2147483647,-2147483648,2147483647",
+                                        "-2147483648,-2147483648,2147483647",
+                                        "-2147483648,-2147483648,-2147483648"}));
 }
 
 }  // namespace

@@ -27,11 +27,14 @@ DEFAULT_TIMEOUT = 30.0
 MAX_REPLY_BYTES = 16 * 1024 * 1024
 _RECEIVE_SIZE = 65536
 
-# A game started without --clients serves one script at a time, and the
-# next one's requests wait unread: say so when a wait runs out.
-_ONE_AT_A_TIME = (
-    "another script may hold the game, which serves one script at a time"
-    " unless it was started with --clients N"
+# The game serves as many scripts side by side as its --clients option
+# allows, one by default; the requests of the next one wait unread until a
+# place comes free. Say so when a wait runs out: this client cannot know how
+# the game was started.
+_MAY_BE_BUSY = (
+    "the game may be serving other scripts: it serves as many at a time as"
+    " its --clients option allows (one by default), and the next one waits"
+    " for a place"
 )
 
 
@@ -48,8 +51,10 @@ class Connection:
     Queries wait for their reply, so a query also tells that everything
     sent before it has been done.
 
-    The game serves one connection at a time unless started with
-    ``--clients N``; a further script waits until one of those disconnects.
+    The game serves one connection at a time by default, or as many as its
+    ``--clients N`` option allows; a further script waits until one of those
+    disconnects, or, after half a minute, until the game closes one that
+    has sent nothing all that time.
     Use a connection from one thread at a time.
 
     ``timeout`` (seconds, or None to wait forever) bounds the connect and
@@ -220,9 +225,9 @@ def _socket_error(
             return ConnectionRefused(f"nothing listens on {address}: is the game running?")
         return ConnectFailed(f"cannot connect to {address} ({error})")
     if timed_out and during == "send":
-        return ReplyTimeout(f"the game did not take the request in time: {_ONE_AT_A_TIME}")
+        return ReplyTimeout(f"the game did not take the request in time: {_MAY_BE_BUSY}")
     if timed_out:
-        return ReplyTimeout(f"no reply from the game within the timeout: {_ONE_AT_A_TIME}")
+        return ReplyTimeout(f"no reply from the game within the timeout: {_MAY_BE_BUSY}")
     return ConnectionClosed(f"the game closed the connection ({error})")
 
 

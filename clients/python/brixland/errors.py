@@ -44,8 +44,9 @@ class ReplyTimeout(BrixError, TimeoutError):
     """The game did not answer (or take a request) within the timeout on a
     connection that had been made.
 
-    A game started without ``--clients`` serves one script at a time: while
-    another script holds it, this one waits and times out.
+    The game serves one script at a time by default, or as many as its
+    ``--clients`` option allows: while other scripts hold every place, this
+    one waits and may time out.
 
     A reply may still arrive later and would then be read as the answer to
     the next query, so the connection is closed when this is raised.

@@ -73,9 +73,11 @@ class ConnectionTest(GameTestCase):
         second = self.connect(timeout=0.5)
         with self.assertRaises(ReplyTimeout) as raised:
             second.world.get_block(0, 0, 0)
-        # The message points at the way to run scripts side by side.
-        self.assertIn("another script may hold the game", str(raised.exception))
+        # The message points at the way to run scripts side by side, and
+        # claims nothing about how this game was started.
+        self.assertIn("the game may be serving other scripts", str(raised.exception))
         self.assertIn("--clients", str(raised.exception))
+        self.assertNotIn("unless it was started with", str(raised.exception))
         # A late reply would be read as the answer to the next query, so a
         # timed-out connection is closed rather than reused.
         self.assertTrue(second.closed)
