@@ -11,15 +11,6 @@ brix-render draws it (the README shows the commands).
 import brixland
 from brixland import blocks
 
-LAVA = 11
-SAND = 12
-GRAVEL = 13
-GOLD_ORE = 14
-IRON_ORE = 15
-COAL_ORE = 16
-WOOD = 17
-IRON_BLOCK = 42
-
 with brixland.connect() as game:
     # Level the ground in front of the player, who starts looking along +z.
     game.world.set_blocks(-10, 0, -2, 10, 20, 20, blocks.AIR)
@@ -31,20 +22,27 @@ with brixland.connect() as game:
         game.world.set_blocks(colour - 8, 0, 16, colour - 8, 3, 16, blocks.WOOL, colour)
 
     # A pond with a sandy shore, a lava pool in gravel.
-    game.world.set_blocks(-8, -1, 8, -3, -1, 13, SAND)
+    game.world.set_blocks(-8, -1, 8, -3, -1, 13, blocks.SAND)
     game.world.set_blocks(-7, -1, 9, -4, -1, 12, blocks.WATER)
-    game.world.set_blocks(5, -1, 10, 8, -1, 13, GRAVEL)
-    game.world.set_blocks(6, -1, 11, 7, -1, 12, LAVA)
+    game.world.set_blocks(5, -1, 10, 8, -1, 13, blocks.GRAVEL)
+    game.world.set_blocks(6, -1, 11, 7, -1, 12, blocks.STILL_LAVA)
 
     # Ores and metal blocks on a stone plinth.
     game.world.set_blocks(-2, 0, 9, 3, 0, 9, blocks.STONE)
     for x, block in enumerate(
-        [COAL_ORE, IRON_ORE, GOLD_ORE, IRON_BLOCK, blocks.GOLD_BLOCK, blocks.DIAMOND_BLOCK]
+        [
+            blocks.COAL_ORE,
+            blocks.IRON_ORE,
+            blocks.GOLD_ORE,
+            blocks.IRON_BLOCK,
+            blocks.GOLD_BLOCK,
+            blocks.DIAMOND_BLOCK,
+        ]
     ):
         game.world.set_block(x - 2, 1, 9, block)
 
     # A tree, a glass cube with a glowstone inside, a cobblestone and brick corner.
-    game.world.set_blocks(-6, 0, 5, -6, 3, 5, WOOD)
+    game.world.set_blocks(-6, 0, 5, -6, 3, 5, blocks.WOOD)
     game.world.set_blocks(-8, 4, 3, -4, 5, 7, blocks.LEAVES)
     game.world.set_blocks(4, 0, 5, 6, 2, 7, blocks.GLASS)
     game.world.set_block(5, 1, 6, blocks.GLOWSTONE)

@@ -16,6 +16,7 @@
 
 #include "api/RequestStream.h"
 #include "api/Socket.h"
+#include "internal/SocketListeners.h"
 
 namespace brix::api {
 
@@ -25,9 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 // One receive takes what a pipelining script has sent so far, up to this.
 constexpr std::size_t kReceiveChunkBytes = 64 * 1024;
-// Connections that arrive while the loop is busy wait in the listen queue;
-// a short queue makes a burst of connects stall on SYN retransmissions.
-constexpr int kListenBacklog = 128;
 // The line cap, the cap on unsent replies, the turns and the visits are the
 // request stream's (api/RequestStream.h): the page serves its scripts with
 // the same.
@@ -47,7 +45,7 @@ struct ApiServer::State {
     std::uint16_t requestedPort;
     std::uint16_t actualPort;
     ServerOptions options;
-    net::SocketHandle listenSocket = net::kInvalidSocket;
+    std::vector<net::SocketHandle> listenSockets;
     std::optional<net::WakePair> wake;
     CommandHandler handler;
     std::atomic<bool> running{false};
@@ -118,9 +116,12 @@ private:
         for (std::size_t i = 0; i < known; ++i) {
             handleEvents(*connections_[i], entries_[firstConnectionEntry_ + i]);
         }
-        if (listening_ && entries_[1].readable) {
-            if (full()) makeRoomForWaitingScript();
-            acceptConnections();
+        if (listening_) {
+            for (std::size_t i = 0; i < state_.listenSockets.size(); ++i) {
+                if (!entries_[1 + i].readable) continue;
+                if (full()) makeRoomForWaitingScript();
+                acceptConnections(state_.listenSockets[i]);
+            }
         }
         runRequests();
         for (const auto& connection : connections_) {
@@ -162,7 +163,11 @@ private:
         listening_ = room && now >= acceptPausedUntil_;
         entries_.clear();
         entries_.push_back({state_.wake->reader, true, false});
-        if (listening_) entries_.push_back({state_.listenSocket, true, false});
+        if (listening_) {
+            for (const net::SocketHandle listener : state_.listenSockets) {
+                entries_.push_back({listener, true, false});
+            }
+        }
         firstConnectionEntry_ = entries_.size();
         bool recheck = false;
         for (const auto& connection : connections_) {
@@ -231,8 +236,7 @@ private:
         closeFinished();
         tell("BRIX API: closed a connection that had sent no request for " +
              std::to_string(std::chrono::duration_cast<std::chrono::seconds>(quiet).count()) +
-             " s, because all " +
-             std::to_string(state_.options.maxClients) +
+             " s, because all " + std::to_string(state_.options.maxClients) +
              " places for scripts (--clients) were taken and another script was waiting.");
     }
 
@@ -244,9 +248,9 @@ private:
         }
     }
 
-    void acceptConnections() {
+    void acceptConnections(net::SocketHandle listener) {
         while (connections_.size() < state_.options.maxClients) {
-            const net::AcceptResult accepted = net::acceptConnection(state_.listenSocket);
+            const net::AcceptResult accepted = net::acceptConnection(listener);
             if (accepted.status == net::AcceptStatus::OutOfResources) {
                 // Out of descriptors or memory: the listener stays readable,
                 // so pause accepting instead of spinning on it.
@@ -378,33 +382,6 @@ void serve(ApiServer::State& state) {
     EventLoop(state).run();
 }
 
-struct Listener {
-    net::SocketHandle socket;
-    IpAddress address;
-};
-
-// A socket to listen on `address` with. An IPv6 socket takes IPv4
-// connections too, so that :: serves both families on one port; where the
-// system has no IPv6, or cannot mix the two, :: becomes 0.0.0.0.
-Listener openListener(const IpAddress& address) {
-    if (address.family == IpAddress::Family::V4) {
-        return {net::openTcpSocket(IpAddress::Family::V4), address};
-    }
-    const net::SocketHandle socket = net::openTcpSocket(IpAddress::Family::V6);
-    const bool everyInterface = address == kAnyIpv6;
-    if (socket == net::kInvalidSocket) {
-        if (everyInterface && net::lastErrorIsUnsupportedFamily()) {
-            return {net::openTcpSocket(IpAddress::Family::V4), kAnyIpv4};
-        }
-        return {socket, address};
-    }
-    if (!net::setDualStack(socket) && everyInterface) {
-        net::closeSocket(socket);
-        return {net::openTcpSocket(IpAddress::Family::V4), kAnyIpv4};
-    }
-    return {socket, address};
-}
-
 void releaseSocketLibrary(ApiServer::State& state) {
     if (state.socketLibraryStarted) {
         net::stopSocketLibrary();
@@ -443,49 +420,32 @@ bool ApiServer::start(CommandHandler handler) {
     }
     s.socketLibraryStarted = true;
 
-    // Plain names rather than a structured binding: the failure lambda below
-    // captures them, which not every compiler we build with accepts.
-    const Listener listener = openListener(s.options.bindAddress);
-    const net::SocketHandle socket = listener.socket;
-    const IpAddress address = listener.address;
-    if (socket == net::kInvalidSocket) {
-        s.failureReason = "socket: " + net::lastErrorText();
+    SocketListeners listeners = openSocketListeners(s.options.bindAddress, s.requestedPort);
+    if (!listeners.failure.empty()) {
+        s.failureReason = listeners.failure;
         releaseSocketLibrary(s);
         return false;
     }
-    // Every failure below keeps the step that failed and the system's reason,
-    // read before the clean-up can replace it.
     const auto fail = [&](std::string_view step, const std::string& reason) {
         s.failureReason = std::string(step) + ": " + reason;
         closeWake(s);
-        net::closeSocket(socket);
+        closeSocketListeners(listeners.sockets);
+        s.listenSockets.clear();
         releaseSocketLibrary(s);
         return false;
     };
-    net::setReuseAddress(socket);
-    if (!net::bindTo(socket, address, s.requestedPort)) {
-        return fail("bind", net::lastErrorText());
-    }
-    if (!net::listenOn(socket, kListenBacklog)) return fail("listen", net::lastErrorText());
-    if (!net::setNonBlocking(socket)) return fail("non-blocking mode", net::lastErrorText());
-    if (s.requestedPort != 0) {
-        s.actualPort = s.requestedPort;
-    } else {
-        const auto port = net::boundPort(socket);
-        if (!port) return fail("port query", net::lastErrorText());
-        s.actualPort = *port;
-    }
+    s.actualPort = listeners.port;
     s.wake = net::openWakePair();
+    // Read before the clean-up can replace it.
     if (!s.wake) return fail("wake-up sockets", net::lastErrorText());
 
-    s.listenSocket = socket;
+    s.listenSockets = listeners.sockets;
     s.handler = std::move(handler);
     s.running.store(true);
     try {
         s.loopThread = std::thread(serve, std::ref(s));
     } catch (const std::system_error& error) {
         s.running.store(false);
-        s.listenSocket = net::kInvalidSocket;
         s.handler = nullptr;
         return fail("thread", error.what());
     }
@@ -505,12 +465,11 @@ void ApiServer::stop() {
     if (!s.running.exchange(false)) return;
     // The loop sleeps in waitForSockets with the wake socket among those it
     // watches; one byte ends the wait. The loop closes every connection on
-    // its way out. The listening socket is closed only after the thread has
-    // left, so its number cannot be reused under the thread.
+    // its way out. The listening sockets are closed only after the thread
+    // has left, so their numbers cannot be reused under the thread.
     if (s.wake) net::sendSome(s.wake->writer, "x");
     if (s.loopThread.joinable()) s.loopThread.join();
-    if (s.listenSocket != net::kInvalidSocket) net::closeSocket(s.listenSocket);
-    s.listenSocket = net::kInvalidSocket;
+    closeSocketListeners(s.listenSockets);
     closeWake(s);
     s.handler = nullptr;
     releaseSocketLibrary(s);

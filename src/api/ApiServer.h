@@ -1,10 +1,11 @@
 #pragma once
 
-#include <cstddef>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "api/CommandDispatcher.h"
@@ -16,9 +17,11 @@ struct ServerOptions {
     // Connections served side by side. With 1, a second script waits until
     // the first disconnects, and none of its bytes are read until then.
     std::size_t maxClients = 1;
-    // By default every interface, IPv6 and IPv4 alike: "localhost" finds
-    // the server at once whichever of ::1 and 127.0.0.1 a client tries first.
-    IpAddress bindAddress = kAnyIpv6;
+    // Unset: every IPv4 interface and the IPv6 loopback ::1, so that
+    // "localhost" finds the server at once whichever of ::1 and 127.0.0.1 a
+    // client tries first, without opening every IPv6 address of the machine.
+    // :: opens every interface, IPv6 and IPv4 alike.
+    std::optional<IpAddress> bindAddress = std::nullopt;
     // When every place is taken and another script waits, the connection
     // that has sent no complete request line for the longest is closed once
     // that is longer than this: a script that only holds its connection

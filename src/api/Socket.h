@@ -38,6 +38,8 @@ std::string lastErrorText();
 SocketHandle openTcpSocket(IpAddress::Family family = IpAddress::Family::V4);
 // The last failure was the system lacking the address family (no IPv6).
 bool lastErrorIsUnsupportedFamily();
+// The last failure was a bind to an address this machine does not have.
+bool lastErrorIsMissingAddress();
 // An IPv6 socket that also takes IPv4 connections (IPv4-mapped addresses).
 bool setDualStack(SocketHandle socket);
 bool setReuseAddress(SocketHandle socket);

@@ -1,6 +1,5 @@
 #ifndef _WIN32
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "api/Socket.h"
+#include "internal/SocketAddress.h"
 
 namespace brix::api::net {
 
@@ -26,28 +26,6 @@ std::string lastErrorText() {
     return std::strerror(errno);
 }
 
-namespace {
-
-// The socket address for address:port and its length.
-socklen_t socketAddress(const IpAddress& address, std::uint16_t port, sockaddr_storage& out) {
-    out = {};
-    if (address.family == IpAddress::Family::V6) {
-        auto& v6 = reinterpret_cast<sockaddr_in6&>(out);
-        v6.sin6_family = AF_INET6;
-        std::memcpy(v6.sin6_addr.s6_addr, address.bytes.data(), sizeof v6.sin6_addr.s6_addr);
-        v6.sin6_port = htons(port);
-        return sizeof v6;
-    }
-    auto& v4 = reinterpret_cast<sockaddr_in&>(out);
-    v4.sin_family = AF_INET;
-    // The bytes are already in network order, most significant first.
-    std::memcpy(&v4.sin_addr.s_addr, address.bytes.data(), sizeof v4.sin_addr.s_addr);
-    v4.sin_port = htons(port);
-    return sizeof v4;
-}
-
-}  // namespace
-
 SocketHandle openTcpSocket(IpAddress::Family family) {
     const int domain = family == IpAddress::Family::V6 ? AF_INET6 : AF_INET;
     const int s = ::socket(domain, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
@@ -56,6 +34,10 @@ SocketHandle openTcpSocket(IpAddress::Family family) {
 
 bool lastErrorIsUnsupportedFamily() {
     return errno == EAFNOSUPPORT || errno == EPFNOSUPPORT || errno == EPROTONOSUPPORT;
+}
+
+bool lastErrorIsMissingAddress() {
+    return errno == EADDRNOTAVAIL;
 }
 
 bool setDualStack(SocketHandle socket) {
@@ -76,18 +58,6 @@ bool bindTo(SocketHandle socket, const IpAddress& address, std::uint16_t port) {
 
 bool listenOn(SocketHandle socket, int backlog) {
     return ::listen(socket, backlog) == 0;
-}
-
-std::optional<std::uint16_t> boundPort(SocketHandle socket) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        return std::nullopt;
-    }
-    if (address.ss_family == AF_INET6) {
-        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
-    }
-    return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
 }
 
 bool setNonBlocking(SocketHandle socket, bool nonBlocking) {

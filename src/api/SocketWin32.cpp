@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "api/Socket.h"
+#include "internal/SocketAddress.h"
 #include "win32/SystemErrorText.h"
 
 namespace brix::api::net {
@@ -26,24 +27,6 @@ SOCKET native(SocketHandle socket) {
 
 int clampToInt(std::size_t size) {
     return static_cast<int>(std::min<std::size_t>(size, INT_MAX));
-}
-
-// The socket address for address:port and its length.
-int socketAddress(const IpAddress& address, std::uint16_t port, sockaddr_storage& out) {
-    out = {};
-    if (address.family == IpAddress::Family::V6) {
-        auto& v6 = reinterpret_cast<sockaddr_in6&>(out);
-        v6.sin6_family = AF_INET6;
-        std::memcpy(v6.sin6_addr.s6_addr, address.bytes.data(), sizeof v6.sin6_addr.s6_addr);
-        v6.sin6_port = ::htons(port);
-        return sizeof v6;
-    }
-    auto& v4 = reinterpret_cast<sockaddr_in&>(out);
-    v4.sin_family = AF_INET;
-    // The bytes are already in network order, most significant first.
-    std::memcpy(&v4.sin_addr.s_addr, address.bytes.data(), sizeof v4.sin_addr.s_addr);
-    v4.sin_port = ::htons(port);
-    return sizeof v4;
 }
 
 // A child process must not keep the server's port open after the server
@@ -133,6 +116,10 @@ bool lastErrorIsUnsupportedFamily() {
     return code == WSAEAFNOSUPPORT || code == WSAEPFNOSUPPORT || code == WSAEPROTONOSUPPORT;
 }
 
+bool lastErrorIsMissingAddress() {
+    return ::WSAGetLastError() == WSAEADDRNOTAVAIL;
+}
+
 bool setDualStack(SocketHandle socket) {
     // IPv6 sockets take IPv6 only here unless told otherwise.
     const DWORD off = 0;
@@ -152,24 +139,12 @@ bool setReuseAddress(SocketHandle socket) {
 
 bool bindTo(SocketHandle socket, const IpAddress& address, std::uint16_t port) {
     sockaddr_storage bound;
-    const int length = socketAddress(address, port, bound);
+    const socklen_t length = socketAddress(address, port, bound);
     return ::bind(native(socket), reinterpret_cast<const sockaddr*>(&bound), length) == 0;
 }
 
 bool listenOn(SocketHandle socket, int backlog) {
     return ::listen(native(socket), backlog) == 0;
-}
-
-std::optional<std::uint16_t> boundPort(SocketHandle socket) {
-    sockaddr_storage address{};
-    int length = sizeof address;
-    if (::getsockname(native(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        return std::nullopt;
-    }
-    if (address.ss_family == AF_INET6) {
-        return ::ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
-    }
-    return ::ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
 }
 
 bool setNonBlocking(SocketHandle socket, bool nonBlocking) {
@@ -331,7 +306,7 @@ SocketHandle connectTo(const IpAddress& address, std::uint16_t port) {
     const SocketHandle s = openTcpSocket(address.family);
     if (s == kInvalidSocket) return kInvalidSocket;
     sockaddr_storage peer;
-    const int length = socketAddress(address, port, peer);
+    const socklen_t length = socketAddress(address, port, peer);
     if (::connect(native(s), reinterpret_cast<const sockaddr*>(&peer), length) != 0) {
         closeSocket(s);
         return kInvalidSocket;

@@ -39,8 +39,8 @@ void printUsage(std::ostream& out, const std::string& program) {
         << "  --view-distance <0-8> Chunk columns drawn around the player (default: 1)\n"
         << "  --max-fps <0-1000>    Frame rate cap, 0 for none (default: the display's rate)\n"
         << "  --clients <1-64>      Scripts served side by side (default: 1)\n"
-        << "  --bind <address>      IPv4 or IPv6 address the API listens on (default: ::, all "
-           "interfaces, IPv6 and IPv4)\n"
+        << "  --bind <address>      IPv4 or IPv6 address the API listens on (default: 0.0.0.0 "
+           "and ::1; :: for every interface)\n"
         << "  --look <classic|clear> How the window draws the world (default: classic; F6 "
            "switches)\n"
         << "  --help, -h            Show this help\n";

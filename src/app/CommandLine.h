@@ -26,7 +26,8 @@ struct CommandLineOptions {
     std::optional<std::int32_t> maxFps;
     // API connections served side by side (1 to 64).
     std::size_t clients = 1;
-    api::IpAddress bindAddress = api::kAnyIpv6;
+    // Absent: the server's default addresses.
+    std::optional<api::IpAddress> bindAddress;
     std::optional<render::Look> look;
 };
 

@@ -80,8 +80,7 @@ TEST(ApiServer, AWaitingScriptGetsThePlaceOfTheQuietestConnection) {
 
     const auto lines = notices.lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("closed a connection that had sent no request for"),
-              std::string::npos)
+    EXPECT_NE(lines[0].find("closed a connection that had sent no request for"), std::string::npos)
         << lines[0];
     EXPECT_NE(lines[0].find("all 2 places for scripts (--clients) were taken"), std::string::npos)
         << lines[0];

@@ -6,7 +6,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -98,9 +101,9 @@ bool answers(const api::IpAddress& address, std::uint16_t port) {
     return reply == "0";
 }
 
-// By default both loopback addresses and every other local address reach
-// the API, so "localhost" finds it whichever of ::1 and 127.0.0.1 comes
-// first. A bound address keeps it to that one (127.0.0.2 stands for another
+// By default both loopback addresses and every other local IPv4 address
+// reach the API, so "localhost" finds it whichever of ::1 and 127.0.0.1
+// comes first. A bound address keeps it to that one (127.0.0.2 stands for another
 // interface: it is local, but not the loopback address bound to).
 TEST(ApiServing, BindAddressLimitsWhereScriptsCanConnectFrom) {
     struct Case {
@@ -129,6 +132,74 @@ TEST(ApiServing, BindAddressLimitsWhereScriptsCanConnectFrom) {
         EXPECT_EQ(program.waitForExit(std::chrono::seconds(30)), 0);
     }
 }
+
+#ifndef _WIN32
+
+// The local addresses `ss` lists for listening TCP sockets on the port.
+std::set<std::string> listeningAddresses(std::uint16_t port) {
+    std::set<std::string> addresses;
+    const std::string command = "ss -ltnH 'sport = :" + std::to_string(port) + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "cannot run " << command;
+        return addresses;
+    }
+    std::string output;
+    char chunk[4096];
+    while (const std::size_t got = std::fread(chunk, 1, sizeof chunk, pipe))
+        output.append(chunk, got);
+    EXPECT_EQ(::pclose(pipe), 0) << command;
+    // Each line: state, receive queue, send queue, local address, peer address.
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string state, received, sent, local;
+        if (fields >> state >> received >> sent >> local) addresses.insert(local);
+    }
+    return addresses;
+}
+
+bool systemHasIpv6Loopback() {
+    const api::net::SocketHandle s = api::net::openTcpSocket(api::IpAddress::Family::V6);
+    if (s == api::net::kInvalidSocket) return false;
+    const bool bound = api::net::bindTo(s, api::kLoopbackIpv6, 0);
+    api::net::closeSocket(s);
+    return bound;
+}
+
+// By default the API is open on every IPv4 interface, as it always was, but
+// over IPv6 only on the loopback: a machine's global IPv6 addresses usually
+// have no NAT in front of them. "--bind ::" opens every interface.
+TEST(ApiServing, ListensOnEveryIpv4InterfaceAndTheIpv6LoopbackByDefault) {
+    const bool ipv6 = systemHasIpv6Loopback();
+    struct Case {
+        std::vector<std::string> bind;
+        std::set<std::string> hosts;
+    };
+    for (const Case& c :
+         {Case{{},
+               ipv6 ? std::set<std::string>{"0.0.0.0", "[::1]"} : std::set<std::string>{"0.0.0.0"}},
+          Case{{"--bind", "::"}, {ipv6 ? "*" : "0.0.0.0"}},
+          Case{{"--bind", "127.0.0.1"}, {"127.0.0.1"}}}) {
+        SCOPED_TRACE(c.bind.empty() ? "default" : c.bind[1]);
+        TempDir dir;
+        std::vector<std::string> args{"--headless", "--port", "0"};
+        args.insert(args.end(), c.bind.begin(), c.bind.end());
+        RunningProgram program(args, dir.path());
+        const auto port = program.waitForListeningPort();
+        ASSERT_TRUE(port.has_value()) << program.standardError();
+
+        std::set<std::string> expected;
+        for (const std::string& host : c.hosts) expected.insert(host + ":" + std::to_string(*port));
+        EXPECT_EQ(listeningAddresses(*port), expected);
+
+        program.sendSignal(SIGTERM);
+        EXPECT_EQ(program.waitForExit(std::chrono::seconds(30)), 0);
+    }
+}
+
+#endif
 
 // An address that is not this machine's cannot be listened on: the start-up
 // message, then the step that failed and the system's reason.

@@ -4,25 +4,19 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/ReadFile.h"
 #include "support/TempDir.h"
 
 namespace brix::client {
 namespace {
 
 namespace fs = std::filesystem;
+using ::brix::testing::readFile;
 using render::Look;
 using namespace std::string_literals;
-
-std::string contentOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void writeText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -37,7 +31,7 @@ TEST(SettingsFile, StoredSettingsComeBackAsTheyWereWritten) {
     const LoadedSettings read = loadSettings(path);
     EXPECT_TRUE(read.notices.empty());
     EXPECT_EQ(read.settings, written);
-    EXPECT_NE(contentOf(path).find("look clear\n"), std::string::npos);
+    EXPECT_NE(readFile(path).find("look clear\n"), std::string::npos);
 
     // Only what changed is written; the rest stays.
     ASSERT_EQ(saveSettingsChanges(path, StoredSettings{Look::Classic, {}, {}, {}}).failure, "");
@@ -160,7 +154,7 @@ TEST(SettingsFile, UnreadableFileIsKeptBesideTheNewOne) {
         const SettingsSaved saved = saveSettingsChanges(path, {Look::Clear, {}, {}, {}});
         EXPECT_EQ(saved.failure, "");
         EXPECT_EQ(saved.keptAs, dir.path() / keptName);
-        EXPECT_EQ(contentOf(dir.path() / keptName), huge);
+        EXPECT_EQ(readFile(dir.path() / keptName), huge);
         EXPECT_EQ(loadSettings(path).settings, (StoredSettings{Look::Clear, {}, {}, {}}));
     }
 }
@@ -180,7 +174,7 @@ TEST(SettingsFile, BadLinesAreNamedAtStartAndLeftInTheFile) {
                                                  "line 2: bad value for window",
                                                  "line 3: bad value for view-distance",
                                                  "2 more bad lines"}));
-    EXPECT_EQ(contentOf(path), text);
+    EXPECT_EQ(readFile(path), text);
 }
 
 TEST(SettingsFile, SavingWhereNoFolderCanBeMadeSaysWhy) {
@@ -207,7 +201,7 @@ TEST(SettingsFile, ReadOnlyFileIsLeftAlone) {
     const std::string reason = "rename: the file is marked read-only (Permission denied)";
     EXPECT_EQ(loaded.notices[0].reason, reason);
     EXPECT_EQ(saveSettingsChanges(path, StoredSettings{Look::Clear, {}, {}, {}}).failure, reason);
-    EXPECT_EQ(contentOf(path), "look classic\n");
+    EXPECT_EQ(readFile(path), "look classic\n");
 }
 
 TEST(SettingsFile, LivesInTheUsersConfigurationFolder) {

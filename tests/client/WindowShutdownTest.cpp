@@ -8,10 +8,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +21,7 @@
 #include "client/WindowTestSupport.h"
 #include "client/X11Close.h"
 #include "support/ChildProcess.h"
+#include "support/ReadFile.h"
 #include "support/TempDir.h"
 
 // Built only together with the program it runs.
@@ -35,14 +34,8 @@ using namespace std::chrono_literals;
 using brix::testing::ChildProcess;
 using brix::testing::ConfirmingScript;
 using brix::testing::environmentWith;
+using brix::testing::readFile;
 using brix::testing::writesMissingFrom;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class WindowShutdown : public ::testing::Test {
 protected:

@@ -8,7 +8,8 @@ wheel into a fresh virtual environment and runs the scripting guide's first
 script and an example of the zip against it, changes the world through the
 API, stops the program with Ctrl+C and then loads the world file it saved
 with the Linux build: both must answer the same blocks. Every link of the
-zip's documents must lead to a file in the zip.
+zip's documents must lead to a file in the zip, and so must every file its
+README names; the README is the players' one, not the developers'.
 """
 
 import os
@@ -25,16 +26,18 @@ import venv
 import zipfile
 
 EXAMPLES = ["block_hits.py", "checkpoint.py", "house.py", "sphere.py"]
-IMAGES = ["hills-seed12345.png", "showcase-classic.png", "showcase-clear.png", "spawn-seed42.png"]
 EXPECTED_FILES = {
     "brixland.exe",
     "SDL3.dll",
     "SDL3-LICENSE.txt",
-    "README.md",
+    "README.txt",
     "docs/scripting.md",
     "docs/protocol.md",
-    "docs/images/showcase.py",
-} | {"docs/images/" + name for name in IMAGES} | {"python/examples/" + name for name in EXAMPLES}
+} | {"python/examples/" + name for name in EXAMPLES}
+# What a player on Windows looks for in the README.
+README_TOPICS = ["brixland.exe --headless", "Keys", "Windows Defender Firewall",
+                 "--bind 127.0.0.1", "py -m pip install", "%APPDATA%\\brixland\\settings.txt",
+                 "world.brixworld"]
 
 # Runs a script as it is, with brixland.connect() reaching the given port
 # instead of the default one.
@@ -147,11 +150,30 @@ class WindowsPackageTest(unittest.TestCase):
             unpacked = pathlib.Path(temp)
             with zipfile.ZipFile(self.zip_path) as archive:
                 archive.extractall(unpacked)
-            for document in ["README.md", "docs/scripting.md", "docs/protocol.md"]:
+            for document in ["docs/scripting.md", "docs/protocol.md"]:
                 text = (unpacked / document).read_text(encoding="utf-8")
                 for target in markdown_links(text):
                     linked = (unpacked / document).parent / target
                     self.assertTrue(linked.is_file(), f"{document} links to {target}")
+
+    def test_readme_is_for_players_on_windows(self):
+        with zipfile.ZipFile(self.zip_path) as archive:
+            raw = archive.read("README.txt")
+            names = {n for n in archive.namelist() if not n.endswith("/")}
+        # Notepad of every Windows version shows lines that end in CR LF.
+        self.assertEqual(raw.count(b"\n"), raw.count(b"\r\n"))
+        text = raw.decode("utf-8")
+        for topic in README_TOPICS:
+            self.assertIn(topic, text)
+        # Every file it names, the wheel it installs included, is in the zip.
+        named = set(re.findall(r"\b(?:docs|python)\\[\w.\\-]+\.(?:md|py|whl)\b", text))
+        self.assertGreaterEqual(len(named), 5, sorted(named))
+        for path in named:
+            self.assertIn(path.replace("\\", "/"), names)
+        # The developers' README (Debian, build scripts) is not shipped.
+        self.assertNotIn("README.md", names)
+        self.assertNotIn("scripts/", text)
+        self.assertNotIn("Debian", text)
 
     def test_unpacked_program_serves_and_saves_a_world_the_linux_build_loads(self):
         with tempfile.TemporaryDirectory(prefix="brixland-package-") as temp:
