@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "api/ApiServer.h"
+#include "app/ServingOrder.h"
 #include "game/SharedGameState.h"
 
 namespace brix::app {
@@ -11,7 +12,7 @@ inline constexpr int kExitServerNotStarted = 1;
 
 // The BRIX API server as the service of a run over the shared state. A start
 // that fails prints the failure with its reason.
-class ApiService : public game::StateService {
+class ApiService : public StateService {
 public:
     ApiService(std::uint16_t port, api::ServerOptions options);
 

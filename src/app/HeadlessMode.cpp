@@ -6,11 +6,11 @@
 #include <system_error>
 #include <thread>
 
-#include "app/FinalSave.h"
 #include "app/StopSignals.h"
 #include "game/WorldSaveRule.h"
 #include "storage/LevelStorage.h"
 #include "storage/PathText.h"
+#include "storage/SaveWarnings.h"
 
 namespace brix::app {
 namespace {
@@ -46,7 +46,7 @@ std::optional<int> prepareHeadlessWorld(game::GameState& state, const CommandLin
     }
     // Only a world the run holds is saved at the end; the user hears now,
     // not after a session of work, when that save would lose something.
-    if (game::saveMayWrite(state)) warnAboutWorldFile(path);
+    if (game::saveMayWrite(state)) storage::announceSaveWarnings(path);
     return std::nullopt;
 }
 

@@ -11,7 +11,11 @@ bool hasWindow() {
     return false;
 }
 
-int runWindowed(game::SharedGameState&, const CommandLineOptions&) {
+WindowedWorld prepareWindowedWorld(game::GameState&, const CommandLineOptions&) {
+    return {};
+}
+
+int runWindowed(game::SharedGameState&, const CommandLineOptions&, WindowedWorld) {
     std::cerr << kNoWindowMessage;
     return kExitCommandLineError;
 }

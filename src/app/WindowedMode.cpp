@@ -1,8 +1,11 @@
 #include "app/WindowedMode.h"
 
 #include "app/StopSignals.h"
+#include "client/MessageLog.h"
 #include "client/SettingsFile.h"
+#include "client/WorldFile.h"
 #include "client/sdl/DesktopClient.h"
+#include "storage/SaveWarnings.h"
 
 namespace brix::app {
 
@@ -24,8 +27,24 @@ void applySettings(const CommandLineOptions& options, client::ClientConfig& conf
 
 }  // namespace
 
-int runWindowed(game::SharedGameState& shared, const CommandLineOptions& options) {
+WindowedWorld prepareWindowedWorld(game::GameState& state, const CommandLineOptions& options) {
+    client::MessageLog log;
+    client::loadWorldFileAtStartUp(state, options.worldPath, log, 0.0);
+    WindowedWorld prepared;
+    for (const client::MessageLogEntry& entry : log.entries())
+        prepared.loadReport.push_back(entry.text);
+    // The window may save at any time (N saves at once), so a world file
+    // that would not keep the world is told about now, not at the end.
+    prepared.saveWarnings = storage::announceSaveWarnings(options.worldPath);
+    return prepared;
+}
+
+int runWindowed(game::SharedGameState& shared, const CommandLineOptions& options,
+                WindowedWorld prepared) {
     client::ClientConfig config;
+    config.worldLoaded = true;
+    config.startUpLines = std::move(prepared.loadReport);
+    config.worldFileWarnings = std::move(prepared.saveWarnings);
     config.worldPath = options.worldPath;
     config.seed = options.seed;
     config.assetsPath = options.assetsPath;

@@ -31,6 +31,10 @@ namespace {
 constexpr double kMaxFrameStep = 0.05;              // seconds
 constexpr double kMouseLookFactor = 0.0025;         // radians per pixel
 constexpr double kPitchLimit = 1.4451326206513049;  // 0.46 pi, just short of straight up
+// Said once when a script writes blocks before there is a world: N and L
+// replace what it wrote.
+constexpr const char* kEmptyWorldWritesLine =
+    "Scripts are changing an empty world: N or L replaces it";
 // Said once, in the first game of a player who has not chosen a look yet.
 constexpr const char* kLookHintLine =
     "Tip: F6 switches to the clear look, which colours every block";
@@ -52,7 +56,11 @@ Client::Client(game::SharedGameState& shared, ClientConfig config, Platform& pla
       // A player who has never chosen a look, and did not ask for the clear
       // one, is told once where it is.
       lookHintDue_(!config.stored.look && config.look == render::Look::Classic),
-      look_(config.look) {}
+      worldLoaded_(config.worldLoaded),
+      worldFileWarnings_(std::move(config.worldFileWarnings)),
+      look_(config.look) {
+    for (const std::string& line : config.startUpLines) messageLog_.add(line, 0.0);
+}
 
 void Client::reportSettingsNotices() {
     for (const SettingsNotice& notice : settingsNotices_) {
@@ -69,7 +77,10 @@ void Client::start() {
     pitch_ = -0.18;
     lastTicks_ = platform_.nowNs() / 1'000'000;
     frameTicks_ = lastTicks_;
-    loadWorldAtStartUp();
+    // Only the first start may find the world already loaded; the page
+    // starts again after a quit and loads again.
+    if (!worldLoaded_) loadWorldAtStartUp();
+    worldLoaded_ = false;
     running_ = true;
     forwardedChatCount_ = 0;
     refreshWindow();
@@ -133,15 +144,10 @@ void Client::setUpAssets() {
 
 void Client::loadWorldAtStartUp() {
     const auto state = shared_.lock();
-    const std::optional<bool> exists = worldFileExists(worldPath_, messageLog_, frameSeconds());
-    // A world that does not load leaves the title screen with what the state
-    // holds; only file-system errors are reported.
-    if (exists.value_or(false)) loadWorldFile(*state, worldPath_, messageLog_, frameSeconds());
+    loadWorldFileAtStartUp(*state, worldPath_, messageLog_, frameSeconds());
     // The window may save at any time (N saves at once), so a world file
     // that would not keep the world is told about now, not at the end.
-    worldFileWarnings_ = storage::saveWarnings(worldPath_);
-    for (const std::string& line : worldFileWarnings_) std::cerr << line << '\n';
-    std::cerr << std::flush;
+    worldFileWarnings_ = storage::announceSaveWarnings(worldPath_);
 }
 
 void Client::play() {
@@ -380,8 +386,15 @@ void Client::drawOverlay() const {
 }
 
 bool Client::menuFrame(bool force) {
-    const bool generated =
-        shared_.withLocked([](const game::GameState& state) { return state.isGenerated(); });
+    bool emptyWorldWritten = false;
+    const bool generated = shared_.withLocked([&](const game::GameState& state) {
+        emptyWorldWritten = !game::saveMayWrite(state) && !state.changes().empty();
+        return state.isGenerated();
+    });
+    if (emptyWorldWritten && !emptyWorldWritesSaid_) {
+        emptyWorldWritesSaid_ = true;
+        messageLog_.add(kEmptyWorldWritesLine, frameSeconds());
+    }
     // The menus show the message log too: a key that fails says why.
     std::vector<std::string> rows = visibleMessageRows(messageLog_, frameSeconds());
     if (!force && generated == drawnGenerated_ && look_ == drawnLook_ && rows == drawnMenuRows_) {

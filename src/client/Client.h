@@ -50,7 +50,8 @@ public:
     // Tells what was wrong with the settings file, when something was; said
     // before the window opens, so that it is the first thing read.
     void reportSettingsNotices();
-    // Loads the world file when there is one and shows the title screen.
+    // Loads the world file when there is one (unless the owner of the run
+    // already did) and shows the title screen.
     void start();
     // Handles the waiting input, moves the player and draws when something
     // changed.
@@ -79,7 +80,6 @@ public:
 private:
     void setUpAssets();
     void loadWorldAtStartUp();
-    void shutDown();
     // Switches to the game screen; the first time, the start-up warnings
     // about the world file go to the message log, where they are seen; the
     // first time in a run that has no look stored yet, so does the tip that
@@ -131,6 +131,10 @@ private:
     StoredSettings changedSettings_;
     std::vector<SettingsNotice> settingsNotices_;
     bool lookHintDue_ = false;
+    bool worldLoaded_ = false;
+    // Said once: scripts write to the empty world of the title screen, which
+    // N or L replaces.
+    bool emptyWorldWritesSaid_ = false;
 
     std::optional<ClientAssetSource> assets_;
     std::optional<SoundPlayer> soundPlayer_;

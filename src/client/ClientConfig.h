@@ -31,6 +31,14 @@ struct ClientConfig {
     // (an interrupt or terminate signal). The window then ends as if it
     // had been closed, saving the world.
     std::function<bool()> stopRequested;
+    // Set when the owner of the run loaded the world file (or found none)
+    // before scripts could reach the state: start() then leaves the state
+    // as it is. startUpLines are what that load reported, for the message
+    // log; worldFileWarnings what was said about saving to the file, shown
+    // again when the game begins.
+    bool worldLoaded = false;
+    std::vector<std::string> startUpLines;
+    std::vector<std::string> worldFileWarnings;
     // Where the window keeps its settings between runs (look, view distance,
     // window size); nothing is kept when absent. stored is what the file
     // held at start, settingsNotices what the player hears about it first.

@@ -1,18 +1,16 @@
 #include "client/WorldFile.h"
 
-#include <exception>
 #include <iostream>
 #include <string>
 #include <system_error>
 
 #include "storage/LevelStorage.h"
 #include "storage/PathText.h"
+#include "storage/WorldSave.h"
 
 namespace brix::client {
 
 namespace fs = std::filesystem;
-
-namespace {}  // namespace
 
 void reportFailure(const std::string& line, const std::string& reason, MessageLog& log,
                    double now) {
@@ -29,9 +27,6 @@ namespace {
 
 std::string couldNotLoad(const fs::path& path) {
     return "Could not load world: " + storage::pathText(path);
-}
-std::string couldNotSave(const fs::path& path) {
-    return "Could not save world: " + storage::pathText(path);
 }
 
 }  // namespace
@@ -64,17 +59,18 @@ bool loadWorldFile(game::GameState& state, const fs::path& path, MessageLog& log
     return false;
 }
 
+void loadWorldFileAtStartUp(game::GameState& state, const fs::path& path, MessageLog& log,
+                            double now) {
+    // A world that does not load leaves the title screen with what the state
+    // holds; only file-system errors are reported.
+    if (worldFileExists(path, log, now).value_or(false)) loadWorldFile(state, path, log, now);
+}
+
 bool saveWorldFile(const game::GameState& state, const fs::path& path, MessageLog& log,
                    double now) {
-    std::string reason;
-    try {
-        const storage::StorageResult saved = storage::saveLevel(state, path);
-        if (saved.ok()) return true;
-        reason = saved.reason();
-    } catch (const std::exception& error) {
-        reason = error.what();
-    }
-    reportFailure(couldNotSave(path), reason, log, now);
+    const storage::StorageResult saved = storage::trySaveLevel(state, path);
+    if (saved.ok()) return true;
+    reportFailure(storage::couldNotSaveLine(path), saved.reason(), log, now);
     return false;
 }
 

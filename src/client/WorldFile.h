@@ -34,6 +34,11 @@ std::string noSavedWorldLine(const std::filesystem::path& path);
 bool loadWorldFile(game::GameState& state, const std::filesystem::path& path, MessageLog& log,
                    double now);
 
+// The load when the game starts: the file is loaded when something is
+// there; a file that does not load, and a file-system error, are reported.
+void loadWorldFileAtStartUp(game::GameState& state, const std::filesystem::path& path,
+                            MessageLog& log, double now);
+
 bool saveWorldFile(const game::GameState& state, const std::filesystem::path& path, MessageLog& log,
                    double now);
 

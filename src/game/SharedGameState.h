@@ -1,26 +1,12 @@
 #pragma once
 
-#include <functional>
 #include <mutex>
-#include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "game/GameState.h"
 
 namespace brix::game {
-
-class SharedGameState;
-
-// What reaches the shared state from another thread while a run lasts (the
-// API server). stop() returns only once none of its threads reads a request
-// or touches the state any more.
-class StateService {
-public:
-    virtual ~StateService() = default;
-    // False when it could not start (it has said why).
-    virtual bool start(SharedGameState& shared) = 0;
-    virtual void stop() = 0;
-};
 
 // The one GameState of a run together with the one lock that guards it.
 // The state is reached only with the lock held: inside withLocked, or
@@ -56,23 +42,17 @@ public:
     // Waits for the lock.
     [[nodiscard]] Guard lock() { return Guard(mutex_, state_); }
 
-    // Runs fn with the state under the lock and returns what fn returns.
+    // Runs fn with the state under the lock and returns what fn returns. A
+    // result that points into the state would outlive the lock, so only
+    // values may come out.
     template <typename Fn>
-    decltype(auto) withLocked(Fn&& fn) {
+    auto withLocked(Fn&& fn) {
+        using Result = std::invoke_result_t<Fn, GameState&>;
+        static_assert(!std::is_reference_v<Result> && !std::is_pointer_v<Result>,
+                      "withLocked returns values: a reference or pointer would escape the lock");
         const Guard guard = lock();
         return std::forward<Fn>(fn)(*guard);
     }
-
-    // One run over the state, always in this order: the service starts
-    // (when it cannot, nothing more happens and the result is empty); run()
-    // goes on the calling thread beside it; the service stops, so that no
-    // request is read or handled any more; and only then finish() gets the
-    // state under the lock with run()'s result and gives the run's result.
-    // The final save belongs in finish(): the world it writes then holds
-    // every change the service confirmed. When run() throws, the service is
-    // stopped and nothing is finished.
-    std::optional<int> serve(StateService& service, const std::function<int()>& run,
-                             const std::function<int(const GameState&, int)>& finish);
 
 private:
     std::mutex mutex_;

@@ -1,5 +1,7 @@
 #include "storage/SaveWarnings.h"
 
+#include <iostream>
+
 #include "storage/LevelStorage.h"
 #include "storage/PathText.h"
 
@@ -19,6 +21,20 @@ std::vector<std::string> saveWarnings(const std::filesystem::path& worldPath) {
         lines.push_back("Reason: " + writable.reason());
     }
     return lines;
+}
+
+std::vector<std::string> announceSaveWarnings(const std::filesystem::path& worldPath) {
+    std::vector<std::string> lines = saveWarnings(worldPath);
+    for (const std::string& line : lines) std::cerr << line << '\n';
+    std::cerr << std::flush;
+    return lines;
+}
+
+std::vector<std::string> droppedChangesReminder(const std::filesystem::path& worldPath) {
+    if (saveFormatOf(worldPath) != LevelFormat::Kite) return {};
+    return {"Reminder: the block changes of this run are not kept in a level.dat world: " +
+                pathText(worldPath),
+            "Save to a .brixworld file (--world NAME.brixworld) to keep them."};
 }
 
 }  // namespace brix::storage

@@ -12,4 +12,12 @@ namespace brix::storage {
 // made, with the reason. Empty when a save there keeps the whole world.
 std::vector<std::string> saveWarnings(const std::filesystem::path& worldPath);
 
+// saveWarnings, printed on standard error; the lines are returned for the
+// window's message log. Every start-up says them through here.
+std::vector<std::string> announceSaveWarnings(const std::filesystem::path& worldPath);
+
+// Said at the end of a run once a level.dat has been saved over a world
+// with block changes: they are gone. Empty for any other world file.
+std::vector<std::string> droppedChangesReminder(const std::filesystem::path& worldPath);
+
 }  // namespace brix::storage

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "ProgramRunner.h"
+#include "support/LineClient.h"
 
 namespace brix::app {
 namespace {
@@ -86,6 +88,51 @@ TEST(ProgramStorage, WorldThatDoesNotLoadIsReportedWithTheReason) {
               "Could not load world: " + world.string() +
                   "\nReason: parse: the change list ends early or holds a bad entry\n");
     EXPECT_EQ(readFile(world), damaged);
+}
+
+// A device or a named pipe given as the world is refused with the cause in
+// words, not the system's "Invalid argument"; nothing is written to it.
+TEST(ProgramStorage, WorldThatIsNotARegularFileIsNamedSo) {
+    TempDir dir;
+    const fs::path fifo = dir.path() / "pipe.brixworld";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    for (const fs::path& world : {fs::path("/dev/full"), fifo}) {
+        SCOPED_TRACE(world.string());
+        RunningProgram program({"--headless", "--port", "0", "--world", world.string()},
+                               dir.path());
+        EXPECT_EQ(program.waitForExit(), 3);
+        EXPECT_EQ(program.standardError(),
+                  "Could not load world: " + world.string() + "\nReason: open: not a regular file\n");
+    }
+}
+
+// A level.dat keeps no block changes: said at start, and once more at the
+// end of a run that made some.
+TEST(ProgramStorage, LevelDatWorldRemindsAtTheEndThatBlockChangesAreDropped) {
+    TempDir dir;
+    const fs::path world = dir.path() / "level.dat";
+    const std::string atStart = "Warning: block changes are not saved in a level.dat world: " +
+                                world.string() +
+                                "\nIt keeps the seed, the spawn point and the player position "
+                                "only; a .brixworld file keeps everything.\n";
+    const std::string atEnd =
+        "Reminder: the block changes of this run are not kept in a level.dat world: " +
+        world.string() + "\nSave to a .brixworld file (--world NAME.brixworld) to keep them.\n";
+    for (const bool changeABlock : {false, true}) {
+        SCOPED_TRACE(changeABlock ? "a block changed" : "no block changed");
+        RunningProgram program(
+            {"--headless", "--port", "0", "--seed", "4", "--world", world.string()}, dir.path());
+        const auto port = program.waitForListeningPort();
+        ASSERT_TRUE(port.has_value()) << program.standardError();
+        if (changeABlock) {
+            ::brix::testing::LineClient script(*port);
+            ASSERT_TRUE(script.sendLine("world.setBlock(0,20,0,41)"));
+            EXPECT_EQ(script.ask("world.getBlock(0,20,0)"), "41");
+        }
+        program.sendSignal(SIGTERM);
+        EXPECT_EQ(program.waitForExit(), 0);
+        EXPECT_EQ(program.standardError(), atStart + (changeABlock ? atEnd : ""));
+    }
 }
 
 // chmod 444 is the user's word, also for root: said at start, the save at

@@ -439,6 +439,35 @@ TEST_F(WindowBehaviour, SettingsFileKeepsWhatTheGameDoesNotChange) {
     EXPECT_EQ(readFile(settings), afterF6);
 }
 
+// Without a world file and a seed the title screen holds no world; a
+// script's writes land in an empty one that N or L replaces, which the
+// message log says once.
+TEST_F(WindowBehaviour, WritesBeforeAnyWorldAreNamedOnTheTitleScreen) {
+    ASSERT_TRUE(startGame());
+    const int lineLength =
+        static_cast<int>(std::string("Scripts are changing an empty world: N or L replaces it").size());
+    Screenshot shot;
+    EXPECT_TRUE(waitForScreen(
+        848, 480, [](const Screenshot& s) { return rowLengths(s, 385).empty(); }, shot))
+        << "title rows " << describe(rowLengths(shot, 385));
+    ASSERT_TRUE(api_->sendLine("world.setBlock(1,1,1,1)"));
+    EXPECT_EQ(api_->ask("world.getBlock(1,1,1)"), "1");
+    EXPECT_TRUE(waitForScreen(
+        848, 480,
+        [&](const Screenshot& s) { return rowLengths(s, 385) == std::vector<int>{lineLength}; },
+        shot))
+        << "title rows " << describe(rowLengths(shot, 385));
+    // Once: more writes add no line.
+    ASSERT_TRUE(api_->sendLine("world.setBlock(2,1,1,1)"));
+    EXPECT_EQ(api_->ask("world.getBlock(2,1,1)"), "1");
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(screenshot().has_value());
+    EXPECT_EQ(rowLengths(*screenshot(), 385), std::vector<int>{lineLength});
+    ASSERT_TRUE(display_.xdotool({"key", "Escape"}));
+    EXPECT_EQ(game_->waitForExit(120s), 0) << stderrText();
+    EXPECT_FALSE(fs::exists(world())) << "an empty world is never saved";
+}
+
 TEST_F(WindowBehaviour, LongChatLinesWrapAboveTheHotbar) {
     ASSERT_TRUE(startGame({"--seed", "42"}));
     ASSERT_TRUE(newWorld());

@@ -8,12 +8,16 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/ConfirmingScript.h"
+#include "game/GameState.h"
+#include "storage/LevelStorage.h"
+#include "support/LineClient.h"
 #include "client/WindowTestSupport.h"
 #include "client/X11Close.h"
 #include "support/ChildProcess.h"
@@ -42,6 +46,12 @@ protected:
 
     // Starts the program on the title screen; its API port in port_.
     void startGame(const fs::path& world, const std::vector<std::string>& extraArgs = {}) {
+        ASSERT_NO_FATAL_FAILURE(launch(world, extraArgs));
+        ASSERT_NO_FATAL_FAILURE(waitForWindow());
+    }
+
+    // Starts the program and returns as soon as its API listens (port_).
+    void launch(const fs::path& world, const std::vector<std::string>& extraArgs = {}) {
         std::vector<std::string> argv{BRIX_PROGRAM_PATH, "--port", "0", "--world", world.string()};
         argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
         // Xvfb has no GPU: SDL's software renderer, and Mesa kept out.
@@ -55,6 +65,10 @@ protected:
         const auto line = game_->readLineStartingWith("BRIX API listening on port ", 120s);
         ASSERT_TRUE(line.has_value()) << "no listening line; stderr:\n" << stderrText();
         port_ = static_cast<std::uint16_t>(std::stoi(line->substr(27)));
+    }
+
+    // Waits until the window shows, and puts the pointer in it.
+    void waitForWindow() {
         ASSERT_TRUE(waitFor([&] {
             std::string found;
             if (!display_.xdotool({"search", "--onlyvisible", "--name", "^Brixland - Kite edition"},
@@ -142,6 +156,51 @@ TEST_F(WindowShutdown, EveryWriteAScriptSawConfirmedIsSaved) {
             << "of " << script.confirmed() << " confirmed writes";
         EXPECT_EQ(stderrText().find("Could not"), std::string::npos) << stderrText();
     }
+}
+
+// The window loads its world file before the API answers anything: a
+// script that writes the moment the game listens, long before the window
+// is open, keeps its write and its player position through the start-up
+// and into the saved world.
+TEST_F(WindowShutdown, WriteConfirmedAsTheGameStartsIsKept) {
+    const fs::path world = tmp_ / "world.brixworld";
+    brix::game::GameState earlier;
+    earlier.newWorld(42);
+    ASSERT_TRUE(brix::storage::saveLevel(earlier, world));
+
+    ASSERT_NO_FATAL_FAILURE(launch(world));
+    const auto listening = std::chrono::steady_clock::now();
+    brix::testing::LineClient script(port_);
+    ASSERT_TRUE(script.connected());
+    ASSERT_TRUE(script.sendLine("world.setBlock(3,30,3,41)"));
+    ASSERT_TRUE(script.sendLine("player.setPos(5.5,40,7.5)"));
+    EXPECT_EQ(script.ask("world.getBlock(3,30,3)"), "41");
+    EXPECT_EQ(script.ask("player.getPos()"), "5.5,40,7.5");
+    // For the record in the test's output: how early the write was confirmed.
+    std::cout << "write confirmed "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - listening)
+                     .count()
+              << " ms after the listening line\n";
+
+    ASSERT_NO_FATAL_FAILURE(waitForWindow());
+    EXPECT_EQ(script.ask("player.getPos()"), "5.5,40,7.5");
+    // Continue into the game: the world loaded at the start is the one shown.
+    ASSERT_TRUE(display_.xdotool({"key", "Return"}));
+    EXPECT_TRUE(waitFor([&] {
+        std::string title;
+        return display_.xdotool({"getwindowname", window_}, &title) &&
+               title.find("LMB break") != std::string::npos;
+    })) << stderrText();
+    EXPECT_EQ(script.ask("world.getBlock(3,30,3)"), "41");
+    ASSERT_TRUE(brix::testing::requestWindowClose(display_.name(), std::stoul(window_)));
+    EXPECT_EQ(game_->waitForExit(120s), 0) << stderrText();
+
+    brix::game::GameState saved;
+    ASSERT_TRUE(brix::storage::loadLevel(saved, world));
+    const brix::BlockPos spawn = saved.getSpawn();
+    EXPECT_EQ(saved.getBlock(spawn.x + 3, spawn.y + 30, spawn.z + 3), 41);
+    EXPECT_EQ(stderrText(), "");
 }
 
 // A level.dat in a directory that does not exist: both are named on

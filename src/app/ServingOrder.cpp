@@ -1,6 +1,6 @@
-#include "game/SharedGameState.h"
+#include "app/ServingOrder.h"
 
-namespace brix::game {
+namespace brix::app {
 
 namespace {
 
@@ -25,14 +25,15 @@ private:
 
 }  // namespace
 
-std::optional<int> SharedGameState::serve(StateService& service, const std::function<int()>& run,
-                                          const std::function<int(const GameState&, int)>& finish) {
-    if (!service.start(*this)) return std::nullopt;
+std::optional<int> serveWhileRunning(game::SharedGameState& shared, StateService& service,
+                                     const std::function<int()>& run,
+                                     const std::function<int(const game::GameState&, int)>& finish) {
+    if (!service.start(shared)) return std::nullopt;
     StopOnExit stopper(service);
     const int ran = run();
     stopper.stopNow();
-    const Guard guard = lock();
-    return finish(*guard, ran);
+    const auto state = shared.lock();
+    return finish(*state, ran);
 }
 
-}  // namespace brix::game
+}  // namespace brix::app
