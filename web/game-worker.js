@@ -223,6 +223,7 @@ async function start(m) {
     streamDrop: game.cwrap('brix_stream_drop', null, ['number']),
     streamsTurn: game.cwrap('brix_streams_turn', 'number', []),
     streamState: game.cwrap('brix_stream_state', 'number', ['number']),
+    streamCaughtUp: game.cwrap('brix_stream_caught_up', 'number', ['number']),
     streamReplySize: game.cwrap('brix_stream_reply_size', 'number', ['number', 'number']),
     streamReplyData: game.cwrap('brix_stream_reply_data', 'number', ['number']),
     streamTaken: game.cwrap('brix_stream_taken', null, ['number', 'number']),
@@ -483,7 +484,12 @@ function answerRead(state, m) {
     return false;
   }
   // A catch-up (most 0) asks only whether every request has run; null
-  // answers that none can: the connection ended.
+  // answers that none can: the connection ended. Replies left unread do not
+  // end the wait, or a script that never reads would queue lines without
+  // bound.
+  if (m.most === 0 && now !== STATE_CLOSED && stream && api.streamCaughtUp(stream) === 0) {
+    return false;
+  }
   let bytes = null;
   if (m.most === 0) {
     bytes = now === STATE_CLOSED ? null : new Uint8Array(0);

@@ -171,6 +171,11 @@ EMSCRIPTEN_KEEPALIVE int brix_stream_receive(int id, const char* bytes, int size
                : 0;
 }
 
+// 1 when every line sent on connection `id` has run (or none will).
+EMSCRIPTEN_KEEPALIVE int brix_stream_caught_up(int id) {
+    return session && !session->scripts().caughtUp(id) ? 0 : 1;
+}
+
 // The script closed connection `id`: what it sent still runs.
 EMSCRIPTEN_KEEPALIVE void brix_stream_close(int id) {
     if (session) session->scripts().close(id);

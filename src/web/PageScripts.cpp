@@ -59,6 +59,13 @@ PageScripts::Replies PageScripts::state(std::int32_t id) const {
     return stream.inputEnded() ? Replies::Closed : Replies::None;
 }
 
+bool PageScripts::caughtUp(std::int32_t id) const {
+    const auto found = streams_.find(id);
+    if (found == streams_.end()) return true;
+    const api::RequestStream& stream = found->second.stream;
+    return stream.broken() || stream.needsInput();
+}
+
 std::string_view PageScripts::replies(std::int32_t id, std::size_t most) const {
     const auto found = streams_.find(id);
     if (found == streams_.end()) return {};

@@ -41,6 +41,10 @@ public:
         Closed     // the connection ended (a line over the cap, a failure)
     };
     Replies state(std::int32_t id) const;
+    // Whether every line sent on the connection has run (or none ever
+    // will): a script that sent many lines waits for this before sending
+    // more, as a socket's sender waits while the server is not reading.
+    bool caughtUp(std::int32_t id) const;
     // The first replies of the connection, up to most bytes, and taking them.
     std::string_view replies(std::int32_t id, std::size_t most) const;
     void taken(std::int32_t id, std::size_t count);

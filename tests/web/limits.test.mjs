@@ -157,11 +157,11 @@ describe('the request path', () => {
 
   test('a script that never reads leaves the tab\'s memory bounded and the game answering', async () => {
     const before = rendererMemory();
-    // Each reply is some 1 KB: unbounded, a few seconds of them are hundreds
-    // of megabytes.
+    // Every line gets a reply of some 40 bytes, three times the bytes sent:
+    // unread and unbounded, they pile up as fast as the script can send.
     const never = page.evaluate(() => window.brixland.runPython(
         'import socket\ns = socket.create_connection(("localhost", 4711))\nwhile True:\n' +
-        '    s.sendall(b"world.getBlocks(0,0,0,7,7,7)\\n" * 100)\n').catch((error) => String(error)));
+        '    s.sendall(b"player.getPos()\\n" * 1000)\n').catch((error) => String(error)));
     let slowest = 0;
     for (let i = 0; i < 16; i++) {
       await new Promise((resolve) => setTimeout(resolve, 500));
