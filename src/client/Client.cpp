@@ -216,11 +216,10 @@ void Client::storeSettings() {
     if (!settingsPath_ || changedSettings_.empty()) return;
     const SettingsSaved saved = saveSettingsChanges(*settingsPath_, changedSettings_);
     if (saved.keptAs) {
-        messageLog_.add("Unreadable settings file kept as " + storage::pathText(*saved.keptAs),
-                        frameSeconds());
-        std::cerr << "Unreadable settings file kept as " << storage::pathText(*saved.keptAs)
-                  << '\n'
-                  << std::flush;
+        const std::string line =
+            "Unreadable settings file kept as " + storage::pathText(*saved.keptAs);
+        messageLog_.add(line, frameSeconds());
+        std::cerr << line << '\n' << std::flush;
     }
     if (!saved.failure.empty()) {
         reportFailure("Could not save settings: " + storage::pathText(*settingsPath_),
