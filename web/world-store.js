@@ -54,22 +54,22 @@ const WorldStore = (() => {
     });
   }
 
-  function get(id) {
-    return transaction([LIST], 'readonly', (s, box) => {
-      const request = s[LIST].get(id);
+  // The record under key in one store, or undefined.
+  function readOne(store, key) {
+    return transaction([store], 'readonly', (s, box) => {
+      const request = s[store].get(key);
       request.onsuccess = () => {
         box.result = request.result;
       };
     });
   }
 
+  function get(id) {
+    return readOne(LIST, id);
+  }
+
   function bytes(id) {
-    return transaction([FILES], 'readonly', (s, box) => {
-      const request = s[FILES].get(id);
-      request.onsuccess = () => {
-        box.result = request.result;
-      };
-    });
+    return readOne(FILES, id);
   }
 
   // Writes a world's entry and, when given, its file, in one transaction.
@@ -90,12 +90,7 @@ const WorldStore = (() => {
   }
 
   function meta(key) {
-    return transaction([META], 'readonly', (s, box) => {
-      const request = s[META].get(key);
-      request.onsuccess = () => {
-        box.result = request.result;
-      };
-    });
+    return readOne(META, key);
   }
 
   function setMeta(key, value) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "web/WebSession.h"
 #include "web/WorldImport.h"
@@ -19,6 +20,14 @@ std::unique_ptr<WebSession> session;
 std::string lastReply;
 std::string lastMessage;
 std::string lastProblem;
+
+// Runs one request line (any bytes) and keeps its reply for the page to read.
+const char* requestAndKeepReply(std::string_view line) {
+    const std::optional<std::string> reply = session->request(line);
+    if (!reply) return nullptr;
+    lastReply = *reply;
+    return lastReply.c_str();
+}
 
 }  // namespace
 
@@ -139,20 +148,13 @@ EMSCRIPTEN_KEEPALIVE int brix_playing(void) {
 
 EMSCRIPTEN_KEEPALIVE const char* brix_request(const char* line) {
     if (!session || line == nullptr) return nullptr;
-    const std::optional<std::string> reply = session->request(line);
-    if (!reply) return nullptr;
-    lastReply = *reply;
-    return lastReply.c_str();
+    return requestAndKeepReply(line);
 }
 
 // The same for a line of `size` bytes, which may hold any byte.
 EMSCRIPTEN_KEEPALIVE const char* brix_request_bytes(const char* line, int size) {
     if (!session || line == nullptr || size < 0) return nullptr;
-    const std::optional<std::string> reply =
-        session->request(std::string_view(line, static_cast<std::size_t>(size)));
-    if (!reply) return nullptr;
-    lastReply = *reply;
-    return lastReply.c_str();
+    return requestAndKeepReply(std::string_view(line, static_cast<std::size_t>(size)));
 }
 
 // The size of the reply brix_request or brix_request_bytes gave last.
